@@ -1,0 +1,81 @@
+#include "platform/runtime/host/values.h"
+
+#include "platform/runtime/exception.h"
+
+namespace orn {
+namespace {
+
+// Lists and exceptions are read through their fields. Their virtual table has no methods, and the class data that a
+// reader looks for before it (name, parent, size) is empty.
+constexpr const void* kEmptyClass[32] = {};
+constexpr const void* kEmptyVirtualTable = &kEmptyClass[24];
+
+// A count of -1 keeps a reader from ever freeing the array.
+constexpr intptr_t kConstantArray = -1;
+constexpr size_t kArrayHeaderWords = 2;
+
+const void* AsWord(intptr_t value) { return reinterpret_cast<const void*>(value); }
+
+}  // namespace
+
+THostFormatArgs::THostFormatArgs(TFormatArgs args) {
+    for (const TFormatArg& arg : args) {
+        THostFormatArg& host = FArgs.emplace_back();
+        if (auto* number = std::get_if<int32_t>(&arg.Value)) {
+            host.Integer = *number;
+            host.Type = THostFormatArg::vtInteger;
+        } else {
+            host.Text = FTexts.emplace_back(std::get<std::u16string_view>(arg.Value));
+            host.Type = THostFormatArg::vtUnicodeString;
+        }
+    }
+}
+
+std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high) {
+    std::vector<TFormatArg> args;
+    for (int32_t i = 0; i <= high; ++i) {
+        if (first[i].Type == THostFormatArg::vtInteger) {
+            args.emplace_back(first[i].Integer);
+        } else if (first[i].Type == THostFormatArg::vtUnicodeString) {
+            args.emplace_back(ViewOf(first[i].Text));
+        } else {
+            throw EConvertError(u"Unsupported type of format argument");
+        }
+    }
+    return args;
+}
+
+THostListStorage::THostListStorage()
+    : FList{kEmptyVirtualTable, 0, nullptr}, FArray{AsWord(kConstantArray), AsWord(0)} {}
+
+void THostListStorage::Add(const void* item) {
+    FArray.push_back(item);
+    Publish();
+}
+
+void THostListStorage::Clear() {
+    FArray.resize(kArrayHeaderWords);
+    Publish();
+}
+
+void THostListStorage::Publish() {
+    FList.Count = static_cast<int32_t>(FArray.size() - kArrayHeaderWords);
+    FList.Items = FList.Count == 0 ? nullptr : &FArray[kArrayHeaderWords];
+    FArray[kArrayHeaderWords - 1] = AsWord(FList.Count);
+}
+
+THostTextList::THostTextList(const TTextList& items) {
+    for (const auto& item : items) FStorage.Add(FTexts.emplace_back(item));
+}
+
+TTextList ReadTextList(const THostList* list) {
+    TTextList texts;
+    for (int32_t i = 0; list && i < list->Count; ++i) {
+        texts.Add(std::u16string(ViewOf(static_cast<OrnText>(list->Items[i]))));
+    }
+    return texts;
+}
+
+THostException MakeHostException(const THostText& message) { return {kEmptyVirtualTable, message, {}}; }
+
+}  // namespace orn

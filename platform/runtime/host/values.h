@@ -1,0 +1,88 @@
+// Format arguments, lists and exception objects in the binary form of the hosts' run-time library. Ours are lent for
+// the length of a call; theirs are only read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/format.h"
+#include "platform/runtime/host/text.h"
+#include "platform/runtime/list.h"
+
+namespace orn {
+
+// One element of an open array of format arguments, which travels as its first element and the index of its last.
+struct THostFormatArg {
+    enum : uint8_t { vtInteger = 0, vtUnicodeString = 17 };
+
+    union {
+        int32_t Integer;
+        OrnText Text;
+    };
+    uint8_t Type;
+};
+
+class THostFormatArgs {
+public:
+    explicit THostFormatArgs(TFormatArgs args);
+
+    const THostFormatArg* First() const { return FArgs.data(); }
+    int32_t High() const { return static_cast<int32_t>(FArgs.size()) - 1; }
+
+private:
+    std::vector<THostText> FTexts;
+    std::vector<THostFormatArg> FArgs;
+};
+
+// Throws EConvertError for an argument that is neither an integer nor a UTF-16 text.
+std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high);
+
+// A generic list. `Items` is a dynamic array: its reference count and its length lie before the first element.
+struct THostList {
+    const void* VirtualTable;
+    int32_t Count;
+    const void* const* Items;
+};
+
+// Holds a THostList of borrowed pointers at a fixed address.
+class THostListStorage {
+public:
+    THostListStorage();
+    THostListStorage(const THostListStorage&) = delete;
+
+    void Add(const void* item);
+    void Clear();
+    const THostList* List() const { return &FList; }
+
+private:
+    void Publish();
+
+    THostList FList;
+    std::vector<const void*> FArray;
+};
+
+class THostTextList {
+public:
+    explicit THostTextList(const TTextList& items);
+
+    const THostList* List() const { return FStorage.List(); }
+
+private:
+    std::vector<THostText> FTexts;
+    THostListStorage FStorage;
+};
+
+// A null list is empty.
+TTextList ReadTextList(const THostList* list);
+
+struct THostException {
+    const void* VirtualTable;
+    OrnText Message;
+    // The further fields of an exception (help context, inner exception, stack information) read as empty.
+    const void* Unused[4];
+};
+
+THostException MakeHostException(const THostText& message);
+
+}  // namespace orn
