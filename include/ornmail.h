@@ -107,6 +107,234 @@ typedef struct OrnTextHeader {
     int32_t Length;       /* in units */
 } OrnTextHeader;
 
+
+/* ---- Browsing Outlook's stores and converting dropped items ----
+ *
+ * Calling form of every method below: stdcall, the interface pointer first. A method whose result is a text, an
+ * interface or a variant takes the address of the caller's result variable ahead of the interface pointer, replaces
+ * what the variable held (releasing it) and returns that address. Booleans are one byte (an argument fills a 32-bit
+ * slot); variants and GUIDs pass by value as 16 bytes, except SetFolderID, which takes its variant by address.
+ * Texts handed out stay valid as long as the host holds them, also after their object is released.
+ * Interface results carry one reference for the caller. Objects may be released in any order. */
+
+typedef uint8_t OrnBool;
+typedef double OrnDateTime; /* days since 30 December 1899, time of day in the fraction */
+
+typedef struct OrnGuid {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} OrnGuid;
+
+/* The layout of an OLE VARIANT. Entry IDs come as VT_ARRAY | VT_UI1 (0x2011), a failure as the integer 0 (VT_I4). The
+ * host clears what it receives with VariantClear. */
+typedef struct OrnVariant {
+    uint16_t vt;
+    uint16_t Reserved1, Reserved2, Reserved3;
+    union {
+        int32_t lVal;
+        void* parray;
+        int64_t llVal;
+        double date;
+    } Value;
+} OrnVariant;
+
+/* Property keys of SetProperty and RegisterProp. A key below 2^32 is a MAPI property tag; a registered named
+ * property has its registration number above the low 32 bits, which hold its type. */
+typedef uint64_t OrnPropKey;
+#define ORN_PROP_KEY(tag) ((OrnPropKey)(uint32_t)(tag))
+#define ORN_PR_MESSAGE_DELIVERY_TIME ORN_PROP_KEY(0x0E060040)
+#define ORN_PR_CLIENT_SUBMIT_TIME ORN_PROP_KEY(0x00390040)
+#define ORN_PR_CREATION_TIME ORN_PROP_KEY(0x30070040)
+#define ORN_PR_LAST_MODIFICATION_TIME ORN_PROP_KEY(0x30080040)
+
+/* Kind of a message once downloaded. */
+enum { ORN_MCK_NONE = 0, ORN_MCK_MAIL = 1, ORN_MCK_REPORT = 2, ORN_MCK_MEETINGS = 3 };
+typedef uint8_t OrnContentKind;
+
+/* Modes of SaveChanges. */
+enum { ORN_KEEP_OPEN_READONLY = 1, ORN_KEEP_OPEN_READWRITE = 2, ORN_FORCE_SAVE = 4 };
+
+/* Folder types: a bit for each special folder, 1 for the others. */
+enum {
+    ORN_FOLDER_ORDINARY = 1, ORN_FOLDER_INBOX = 2, ORN_FOLDER_OUTBOX = 4, ORN_FOLDER_DELETED = 8, ORN_FOLDER_SENT = 16,
+    ORN_FOLDER_IPM_SUBTREE = 32, ORN_FOLDER_CONTACTS = 512, ORN_FOLDER_CALENDAR = 1024, ORN_FOLDER_JOURNAL = 2048,
+    ORN_FOLDER_NOTES = 4096, ORN_FOLDER_TASKS = 8192, ORN_FOLDER_DRAFTS = 16384, ORN_FOLDER_JUNK = 65536
+};
+
+/* The MIME text of a downloaded message, in the host's memory stream object. It belongs to the message and goes with
+ * it. Memory holds Size bytes. The methods take the object in EAX and the next two arguments in EDX and ECX, 64-bit
+ * values on the stack, and remove what they took from the stack; the Unused arguments stand for registers that a
+ * 64-bit value skips. */
+#if defined(__GNUC__) && defined(__i386__)
+#define ORN_REGISTER __attribute__((regparm(3), stdcall))
+#else
+#define ORN_REGISTER
+#endif
+typedef struct OrnMemoryStream OrnMemoryStream;
+typedef struct OrnMemoryStreamVtbl {
+    int64_t(ORN_REGISTER* GetSize)(OrnMemoryStream* self);
+    void(ORN_REGISTER* SetSize32)(OrnMemoryStream* self, int32_t size);
+    void(ORN_REGISTER* SetSize64)(OrnMemoryStream* self, int32_t UnusedEdx, int32_t UnusedEcx, int64_t size);
+    int32_t(ORN_REGISTER* Read)(OrnMemoryStream* self, void* buffer, int32_t count);
+    int32_t(ORN_REGISTER* Write)(OrnMemoryStream* self, const void* buffer, int32_t count);
+    /* Byte arrays are the host's dynamic arrays; the 32-bit forms take the count from the stack, and the 64-bit forms
+     * take offset and count from the stack, the count nearest the return address. */
+    int32_t(ORN_REGISTER* ReadBytes32)(OrnMemoryStream* self, uint8_t* bytes, int32_t offset, int32_t count);
+    int32_t(ORN_REGISTER* WriteBytes32)(OrnMemoryStream* self, const uint8_t* bytes, int32_t offset, int32_t count);
+    int64_t(ORN_REGISTER* ReadBytes64)(OrnMemoryStream* self, uint8_t* bytes, int32_t UnusedEcx, int64_t count,
+                                       int64_t offset);
+    int64_t(ORN_REGISTER* WriteBytes64)(OrnMemoryStream* self, const uint8_t* bytes, int32_t UnusedEcx, int64_t count,
+                                        int64_t offset);
+    int32_t(ORN_REGISTER* Seek32)(OrnMemoryStream* self, int32_t offset, uint16_t origin);
+    int64_t(ORN_REGISTER* Seek64)(OrnMemoryStream* self, uint32_t origin, int32_t UnusedEcx, int64_t offset);
+} OrnMemoryStreamVtbl;
+struct OrnMemoryStream {
+    const OrnMemoryStreamVtbl* lpVtbl;
+    void* Memory;
+    int32_t Size;
+    int32_t Position;
+    int32_t Capacity;
+};
+
+typedef struct OrnMapiInterface OrnMapiInterface;
+typedef struct OrnMapiSession OrnMapiSession;
+typedef struct OrnMapiMessageTable OrnMapiMessageTable;
+typedef struct OrnMapiFolder OrnMapiFolder;
+typedef struct OrnMapiContentTable OrnMapiContentTable;
+typedef struct OrnMapiContent OrnMapiContent;
+
+#define ORN_UNKNOWN_METHODS(Self)                                                        \
+    int32_t(ORN_CALL* QueryInterface)(Self * self, const OrnGuid* iid, void** object); \
+    uint32_t(ORN_CALL* AddRef)(Self * self);                                             \
+    uint32_t(ORN_CALL* Release)(Self * self)
+
+/* {505C0DA7-A2BB-4216-BC14-A9591BEE351C}. GetRWVersion answers a COM string (BSTR). */
+typedef struct OrnMapiInterfaceVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiInterface);
+    uint16_t** (ORN_CALL* GetRWVersion)(uint16_t** result, OrnMapiInterface* self);
+    OrnMapiSession** (ORN_CALL* GetSession)(OrnMapiSession** result, OrnMapiInterface* self);
+} OrnMapiInterfaceVtbl;
+struct OrnMapiInterface {
+    const OrnMapiInterfaceVtbl* lpVtbl;
+};
+
+/* {77573778-79EE-49D7-A7C8-D10B6895E117}. Changing a logon setting logs an active session off first. */
+typedef struct OrnMapiSessionVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiSession);
+    OrnBool(ORN_CALL* GetActive)(OrnMapiSession* self);
+    OrnText* (ORN_CALL* GetClientName)(OrnText* result, OrnMapiSession* self);
+    OrnText* (ORN_CALL* GetProfileName)(OrnText* result, OrnMapiSession* self);
+    OrnBool(ORN_CALL* GetUseExtended)(OrnMapiSession* self);
+    OrnBool(ORN_CALL* Logoff)(OrnMapiSession* self);
+    OrnBool(ORN_CALL* Logon)(OrnMapiSession* self);
+    /* 0 when the session is not logged on. APropID is an integer (a number) or a text (a name) when ANamed. */
+    OrnPropKey(ORN_CALL* RegisterProp)(OrnMapiSession* self, OrnText APropName, OrnVariant APropID,
+                                       uint32_t APropType, OrnBool ANamed, OrnGuid APropSet);
+    void(ORN_CALL* SetClientName)(OrnMapiSession* self, OrnText value);
+    void(ORN_CALL* SetProfileName)(OrnMapiSession* self, OrnText value);
+    void(ORN_CALL* SetUseExtended)(OrnMapiSession* self, OrnBool value);
+    OrnBool(ORN_CALL* CompareEntryIDs)(OrnMapiSession* self, OrnVariant AEntryID1, OrnVariant AEntryID2);
+    OrnBool(ORN_CALL* GetLogonInfo_ShowPasswordDialog)(OrnMapiSession* self);
+    OrnBool(ORN_CALL* GetLogonInfo_ShowLogonDialog)(OrnMapiSession* self);
+    OrnBool(ORN_CALL* GetLogonInfo_ProfileRequired)(OrnMapiSession* self);
+    /* Null unless the session is logged on. A new table on every call. */
+    OrnMapiMessageTable** (ORN_CALL* GetMessageTable)(OrnMapiMessageTable** result, OrnMapiSession* self);
+    void(ORN_CALL* SetLogonInfo_ShowPasswordDialog)(OrnMapiSession* self, OrnBool value);
+    void(ORN_CALL* SetLogonInfo_ShowLogonDialog)(OrnMapiSession* self, OrnBool value);
+    void(ORN_CALL* SetLogonInfo_ProfileRequired)(OrnMapiSession* self, OrnBool value);
+    /* Always null; dropped items go through the export ConvertOLEOutlookObject. */
+    OrnMapiContent** (ORN_CALL* ConvertOLEOutlookObject)(OrnMapiContent** result, OrnMapiSession* self, void* AObj);
+} OrnMapiSessionVtbl;
+struct OrnMapiSession {
+    const OrnMapiSessionVtbl* lpVtbl;
+};
+
+/* {B898D8EA-558C-4395-8A51-4D5F371D5DC7}: the stores of the session, or the subfolders of a folder. */
+typedef struct OrnMapiMessageTableVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiMessageTable);
+    int32_t(ORN_CALL* GetRowCount)(OrnMapiMessageTable* self);
+    void(ORN_CALL* Reset)(OrnMapiMessageTable* self);
+    /* The folder of the current row, then the cursor moves on; null at the end. A new object on every call. */
+    OrnMapiFolder** (ORN_CALL* GetNextFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
+    OrnMapiFolder** (ORN_CALL* GetSelectedFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
+} OrnMapiMessageTableVtbl;
+struct OrnMapiMessageTable {
+    const OrnMapiMessageTableVtbl* lpVtbl;
+};
+
+/* {2756FFF2-BF33-4CA7-8ECF-A65CA723E62D}. The folder of a store's row is the top of its personal folders; it has no
+ * contents, no unread count and deletes nothing. The setters change only what the object answers. */
+typedef struct OrnMapiFolderVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiFolder);
+    OrnText* (ORN_CALL* GetDisplayName)(OrnText* result, OrnMapiFolder* self);
+    OrnVariant* (ORN_CALL* GetFolderID)(OrnVariant* result, OrnMapiFolder* self);
+    uint32_t(ORN_CALL* GetFolderType)(OrnMapiFolder* self);
+    OrnMapiMessageTable** (ORN_CALL* GetTable)(OrnMapiMessageTable** result, OrnMapiFolder* self);
+    int32_t(ORN_CALL* GetUnreadMails)(OrnMapiFolder* self);
+    OrnMapiContentTable** (ORN_CALL* GetContentInterface)(OrnMapiContentTable** result, OrnMapiFolder* self);
+    void(ORN_CALL* SetDisplayName)(OrnMapiFolder* self, OrnText value);
+    void(ORN_CALL* SetFolderID)(OrnMapiFolder* self, const OrnVariant* value);
+    void(ORN_CALL* SetFolderType)(OrnMapiFolder* self, uint32_t value);
+    void(ORN_CALL* SetTable)(OrnMapiFolder* self, OrnMapiMessageTable* value);
+    OrnBool(ORN_CALL* DeleteMessage)(OrnMapiFolder* self, OrnVariant MessageEntryID);
+} OrnMapiFolderVtbl;
+struct OrnMapiFolder {
+    const OrnMapiFolderVtbl* lpVtbl;
+};
+
+/* {19677F14-1AA9-4164-9E9C-0BA9306F249E}: a folder's messages, newest first. Rows are fetched in batches. */
+typedef struct OrnMapiContentTableVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiContentTable);
+    int32_t(ORN_CALL* GetRowCount)(OrnMapiContentTable* self);
+    void(ORN_CALL* Reset)(OrnMapiContentTable* self);
+    OrnMapiContent** (ORN_CALL* GetNextContent)(OrnMapiContent** result, OrnMapiContentTable* self);
+    OrnMapiContent** (ORN_CALL* GetSelectedContent)(OrnMapiContent** result, OrnMapiContentTable* self);
+} OrnMapiContentTableVtbl;
+struct OrnMapiContentTable {
+    const OrnMapiContentTableVtbl* lpVtbl;
+};
+
+/* {0B7EDCA7-06F2-4682-891E-A546FCFD4F29}: one message. Its facts come from the table row; Download opens the message
+ * and, for a mail, writes its MIME text into the stream (from the start, the old content gone). Download answers
+ * false when the message cannot be opened or converted. */
+typedef struct OrnMapiContentVtbl {
+    ORN_UNKNOWN_METHODS(OrnMapiContent);
+    OrnText* (ORN_CALL* GetCarbonCopy)(OrnText* result, OrnMapiContent* self);
+    OrnDateTime(ORN_CALL* GetDeliveryDate)(OrnMapiContent* self); /* local time */
+    OrnVariant* (ORN_CALL* GetEntryID)(OrnVariant* result, OrnMapiContent* self);
+    OrnBool(ORN_CALL* GetHasBeenRead)(OrnMapiContent* self);
+    int32_t(ORN_CALL* GetImportance)(OrnMapiContent* self); /* -1 low, 0 normal, 1 high */
+    OrnText* (ORN_CALL* GetMailAccount)(OrnText* result, OrnMapiContent* self);
+    OrnText* (ORN_CALL* GetMD5HashValue)(OrnText* result, OrnMapiContent* self); /* the Internet message ID */
+    OrnText* (ORN_CALL* GetReceiver)(OrnText* result, OrnMapiContent* self);
+    OrnText* (ORN_CALL* GetSender)(OrnText* result, OrnMapiContent* self);
+    int32_t(ORN_CALL* GetSize)(OrnMapiContent* self);
+    OrnText* (ORN_CALL* GetSubject)(OrnText* result, OrnMapiContent* self);
+    OrnBool(ORN_CALL* Download)(OrnMapiContent* self);
+    OrnContentKind(ORN_CALL* GetContentKind)(OrnMapiContent* self);
+    OrnBool(ORN_CALL* GetInSendDirectory)(OrnMapiContent* self);
+    OrnMemoryStream*(ORN_CALL* GetMimeStream)(OrnMapiContent* self);
+    /* Overwrites a date of the downloaded message, converted from local time to UTC when RWUTCConvert. */
+    void(ORN_CALL* SetProperty)(OrnMapiContent* self, OrnPropKey APropID, OrnDateTime AValue, OrnBool RWUTCConvert);
+    void(ORN_CALL* SaveChanges)(OrnMapiContent* self, uint32_t AMode);
+} OrnMapiContentVtbl;
+struct OrnMapiContent {
+    const OrnMapiContentVtbl* lpVtbl;
+};
+
+/* A new browsing entry object with a session of its own. Ordinal 6. */
+OrnMapiInterface** ORN_CALL GetMapiInterface(OrnMapiInterface** result);
+
+/* Whether an OLE data object (IDataObject*) carries Outlook items; looks at the first item only. Ordinal 5. */
+OrnBool ORN_CALL IsOutlookObject(void* AObj);
+
+/* The dropped Outlook items of an OLE data object as a COM string (BSTR): Base64 of the JSON list of message records
+ * {"mailAccount","inSendDirectory","hasBeenRead","deliveryDate","subject","importance","mD5HashValue","carbonCopy",
+ * "size","sender","receiver","contentKind","mimeStreamText","entryID"}; mails carry their MIME text. Ordinal 4. */
+uint16_t** ORN_CALL ConvertOLEOutlookObject(uint16_t** result, void* AObj);
+
 #ifdef __cplusplus
 }
 #endif

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "core/base_list.h"
+#include "mail/inbox_message.h"
 #include "mapi/records.h"
 #include "platform/mapi/accounts.h"
 #include "platform/mapi/session.h"
 #include "platform/runtime/list.h"
+
+struct IDataObject;
 
 namespace orn {
 
@@ -28,7 +31,7 @@ public:
     // The oldest session of the pool (a new one when it is empty), logged off.
     static TMapiSessionRef PrepareSingletonMapiSession(bool AExtendedMode);
 
-    // For the library's unload: writes no log and calls no MAPI; frees every pooled session.
+    // For the library's unload: writes no log; logs off and frees every pooled session, each step contained.
     static void FinalizeSessions() noexcept;
 
     // ---- Installation queries ----
@@ -58,6 +61,13 @@ public:
     // Throws what the registration throws.
     static bool RegisterComServer(const std::u16string& ACOMServerPath);
     static bool FixClickToRunRegKeys();
+
+    // ---- Outlook items dropped on the host ----
+
+    // Whether the data object's first item is an Outlook message storage.
+    static bool IsOutlookObject(IDataObject* AObj);
+    // A record for each dropped Outlook item, mails with their MIME text; null without items or without a session.
+    static std::unique_ptr<TOrnBaseTList<TOrnInboxMessage>> ConvertOLEOutlookObject(IDataObject* AObj);
 };
 
 }  // namespace orn

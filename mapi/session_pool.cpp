@@ -4,6 +4,7 @@
 
 #include "core/log/logging.h"
 #include "mapi/rapware_manager.h"
+#include "platform/runtime/boundary.h"
 
 namespace orn {
 namespace {
@@ -82,10 +83,11 @@ TMapiSessionRef TOrnRapwareManager::PrepareSingletonMapiSession(bool) {
 void TOrnRapwareManager::FinalizeSessions() noexcept {
     TSessionPool& pool = Pool();
     const std::scoped_lock lock(pool.Lock);
-    // This runs inside the library's unload, where MAPI must not be called. Every user logs its session off when it
-    // is done, so normally nothing is left to give up.
+    // This runs inside the library's unload (never at process exit, where the entry returns first). Every user logs
+    // its session off when it is done, so normally nothing is left; a session that a host kept logged on is logged
+    // off here, each on its own so that one failing does not keep the others.
     for (TMapiSessionRef& session : pool.Sessions) {
-        if (session && session->Active()) session->Abandon();
+        if (session) Guarded([&] { session->Logoff(); });
         session.reset();
     }
     pool.Sessions.clear();

@@ -76,6 +76,9 @@ public:
     // one that is busy, has nothing to flush.
     void FlushQueues(uint32_t flags);
 
+    // What an Extended MAPI logon holds, for the browsing; throws when the session is not so logged on.
+    std::shared_ptr<TExtendedConnection> Connection() const { return Extended(); }
+
 private:
     std::shared_ptr<TExtendedConnection> Extended() const;
 

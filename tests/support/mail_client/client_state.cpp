@@ -179,6 +179,12 @@ SPropValue* ToPropArray(const std::vector<std::pair<ULONG, const TValue*>>& valu
                 prop.Value.lpszA = static_cast<char*>(copy);
                 break;
             }
+            case PT_SYSTIME: {
+                // Kept as the eight bytes of the FILETIME.
+                const auto& bytes = std::get<std::string>(*value);
+                memcpy(&prop.Value.ft, bytes.data(), std::min<size_t>(bytes.size(), sizeof prop.Value.ft));
+                break;
+            }
             case PT_BINARY: {
                 const auto& bytes = std::get<std::string>(*value);
                 AllocateMore(static_cast<ULONG>(bytes.size() + 1), block, &copy);
@@ -211,6 +217,9 @@ bool FromProp(const SPropValue& prop, TValue& value) {
             return true;
         case PT_BINARY:
             value = std::string(reinterpret_cast<const char*>(prop.Value.bin.lpb), prop.Value.bin.cb);
+            return true;
+        case PT_SYSTIME:
+            value = std::string(reinterpret_cast<const char*>(&prop.Value.ft), sizeof prop.Value.ft);
             return true;
         default:
             return false;

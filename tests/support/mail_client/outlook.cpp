@@ -2,6 +2,7 @@
 // interfaces are declared here from the published method order, independently of the library's own declarations.
 #include <cstring>
 
+#include "tests/support/mail_client/browse.h"
 #include "tests/support/mail_client/objects.h"
 
 namespace standin {
@@ -352,7 +353,9 @@ public:
         ConvertHeaders(mime, flags & 0x20, *message);
         return S_OK;
     }
-    STDMETHOD(MAPIToMIMEStm)(IMessage*, IStream*, ULONG) override { return E_NOTIMPL; }
+    STDMETHOD(MAPIToMIMEStm)(IMessage* message, IStream* stream, ULONG flags) override {
+        return ExportMime(message, stream, flags);
+    }
 
 protected:
     bool Answers(REFIID iid) const override { return iid == IID_IUnknown || iid == kConverterIid; }

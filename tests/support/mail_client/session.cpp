@@ -1,6 +1,7 @@
 // The Extended MAPI entry points of the stand-in: initialisation, profiles, logon and the session's objects.
 #include <cstring>
 
+#include "tests/support/mail_client/browse.h"
 #include "tests/support/mail_client/objects.h"
 
 namespace standin {
@@ -76,6 +77,10 @@ protected:
 
 class TAddrBook : public TAddrBookBase {
 public:
+    STDMETHOD(OpenEntry)(ULONG size, LPENTRYID id, LPCIID, ULONG, ULONG* type, LPUNKNOWN* object) override {
+        return OpenRecipient(size, id, type, object);
+    }
+
     STDMETHOD(CreateOneOff)
     (LPTSTR name, LPTSTR type, LPTSTR address, ULONG flags, ULONG* size, LPENTRYID* id) override {
         if (!(flags & MAPI_UNICODE)) Violation("CreateOneOff without MAPI_UNICODE for wide texts");
@@ -100,14 +105,20 @@ public:
 
     STDMETHOD(GetMsgStoresTable)(ULONG, LPMAPITABLE* table) override {
         if (Gone()) return MAPI_E_OBJECT_DELETED;
-        *table = new TTable({{{PR_ENTRYID, std::string("STORE:default")},
-                              {PR_DEFAULT_STORE, true},
-                              {PR_DISPLAY_NAME_W, std::wstring(L"Persönlicher Ordner")}}});
+        std::vector<TProps> rows{{{PR_ENTRYID, std::string("STORE:default")},
+                                  {PR_DEFAULT_STORE, true},
+                                  {PR_DISPLAY_NAME_W, std::wstring(L"Persönlicher Ordner")}}};
+        if (Browse().Enabled) rows.push_back({{PR_ENTRYID, BrowseStoreId()}, {PR_DEFAULT_STORE, false}});
+        *table = new TTable(std::move(rows));
         return S_OK;
     }
 
     STDMETHOD(OpenMsgStore)(ULONG_PTR, ULONG size, LPENTRYID id, LPCIID, ULONG flags, LPMDB* store) override {
         if (Gone()) return MAPI_E_OBJECT_DELETED;
+        if (Browse().Enabled && std::string(reinterpret_cast<const char*>(id), size) == BrowseStoreId()) {
+            *store = NewBrowseStore();
+            return S_OK;
+        }
         if (std::string(reinterpret_cast<const char*>(id), size) != "STORE:default") return MAPI_E_NOT_FOUND;
         *store = NewStore((flags & (MDB_WRITE | MAPI_BEST_ACCESS)) != 0);
         return S_OK;

@@ -1,0 +1,119 @@
+// The table of a session's message stores with the stores' root folders, and the tables of subfolders with their
+// folders. A folder keeps its store and its MAPI folder alive; nothing refers back to the table or folder it came
+// from, so the host may release them in any order. Windows only.
+#pragma once
+
+#include "core/log/logging.h"
+#include "mapi/browse/host_values.h"
+#include "mapi/rapware_manager.h"
+#include "platform/mapi/browse.h"
+
+namespace orn {
+
+class TOrnMAPIMessageRootTableController
+    : public TInterfacedObject<TOrnMAPIMessageRootTableController, OrnMapiMessageTable>,
+      TLoggedClass<u"TOrnMAPIMessageRootTableController"> {
+public:
+    static const OrnMapiMessageTableVtbl MethodTable;
+    static constexpr TGuid InterfaceIds[] = {
+        {0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+
+    explicit TOrnMAPIMessageRootTableController(TMapiSessionRef ASession);
+    ~TOrnMAPIMessageRootTableController();
+
+    int32_t GetRowCount();
+    void Reset();
+    TRef<OrnMapiFolder> GetNextFolder();
+    TRef<OrnMapiFolder> GetSelectedFolder();
+
+    // Standing on the row of the store to open; null when the table could not be had.
+    mapi::TMapiTable* Table() const { return FTable.get(); }
+
+private:
+    std::unique_ptr<mapi::TMapiTable> FTable;
+    TMapiSessionRef FSession;
+    TRef<OrnMapiFolder> FSelectedFolder;
+};
+
+class TOrnMAPIMessageTableController : public TInterfacedObject<TOrnMAPIMessageTableController, OrnMapiMessageTable>,
+                                       TLoggedClass<u"TOrnMAPIMessageTableController"> {
+public:
+    static const OrnMapiMessageTableVtbl MethodTable;
+    static constexpr TGuid InterfaceIds[] = {
+        {0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+
+    // Lists the direct subfolders of `AFolder`, which is a store's root folder when `AOfRoot`.
+    TOrnMAPIMessageTableController(TMapiSessionRef ASession, std::shared_ptr<mapi::TMapiFolder> AFolder, bool AOfRoot);
+
+    int32_t GetRowCount();
+    void Reset();
+    TRef<OrnMapiFolder> GetNextFolder();
+    TRef<OrnMapiFolder> GetSelectedFolder();
+
+    mapi::TMapiTable* Table() const { return FTable.get(); }
+    const std::shared_ptr<mapi::TMapiStore>& Store() const { return FStore; }
+
+private:
+    std::unique_ptr<mapi::TMapiTable> FTable;
+    TMapiSessionRef FSession;
+    std::shared_ptr<mapi::TMapiStore> FStore;
+    TRef<OrnMapiFolder> FSelectedFolder;
+};
+
+// What root folders and subfolders share: the fields the host reads and sets.
+template <class Object, TClassName Name>
+class TFolderObject : public TInterfacedObject<Object, OrnMapiFolder>, protected TLoggedClass<Name> {
+public:
+    static constexpr TGuid InterfaceIds[] = {
+        {0x2756FFF2, 0xBF33, 0x4CA7, {0x8E, 0xCF, 0xA6, 0x5C, 0xA7, 0x23, 0xE6, 0x2D}}};
+
+    std::u16string GetDisplayName();
+    TOleVariant GetFolderID();
+    uint32_t GetFolderType();
+    TRef<OrnMapiMessageTable> GetTable();
+    void SetDisplayName(std::u16string_view value);
+    void SetFolderID(const OrnVariant* value);
+    void SetFolderType(uint32_t value);
+    void SetTable(OrnMapiMessageTable* value);
+
+protected:
+    using TLoggedClass<Name>::Logged;
+
+    std::u16string FDisplayName;
+    TOleVariant FFolderID;
+    uint32_t FFolderType = 0;
+    TMapiSessionRef FSession;
+    TRef<OrnMapiMessageTable> FTable;
+    std::shared_ptr<mapi::TMapiFolder> FFolder;
+    std::shared_ptr<mapi::TMapiStore> FMessageStore;
+};
+
+class TOrnMapiRootFolder : public TFolderObject<TOrnMapiRootFolder, u"TOrnMapiRootFolder"> {
+public:
+    static const OrnMapiFolderVtbl MethodTable;
+
+    TOrnMapiRootFolder(TMapiSessionRef ASession, TOrnMAPIMessageRootTableController& ATable);
+
+    int32_t GetUnreadMails();
+    TRef<OrnMapiContentTable> GetContentInterface();
+    bool DeleteMessage(const OrnVariant& MessageEntryID);
+};
+
+class TOrnMapiFolder : public TFolderObject<TOrnMapiFolder, u"TOrnMapiFolder"> {
+public:
+    static const OrnMapiFolderVtbl MethodTable;
+
+    TOrnMapiFolder(TMapiSessionRef ASession, TOrnMAPIMessageTableController& AOwner);
+
+    int32_t GetUnreadMails();
+    TRef<OrnMapiContentTable> GetContentInterface();
+    bool DeleteMessage(const OrnVariant& MessageEntryID);
+
+    // Folders whose unread count means nothing: news feeds and settings folders.
+    bool IsBlackListedFolder();
+
+private:
+    int32_t FUnreadMails = 0;
+};
+
+}  // namespace orn

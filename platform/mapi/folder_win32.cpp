@@ -1,0 +1,333 @@
+// Stores, folders and messages of a logged-on session.
+#include <cmath>
+#include <cstring>
+
+#include "platform/mapi/browse.h"
+#include "platform/mapi/connection.h"
+#include "platform/mapi/error.h"
+#include "platform/mapi/session.h"
+#include "platform/runtime/text.h"
+
+namespace orn::mapi {
+namespace {
+
+constexpr double kFileTimeDayZero = 109'205;
+constexpr double kTicksPerDay = 864'000'000'000.0;
+constexpr ULONG PR_ADDITIONAL_REN_ENTRYIDS_ = 0x36D81102;
+constexpr ULONG PR_SMTP_ADDRESS_W_ = 0x39FE001F;
+constexpr ULONG MDB_ONLINE_ = 0x100;
+constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
+
+FILETIME ToFileTime(TDateTime value) {
+    const auto ticks = static_cast<uint64_t>(std::llround((value.Value + kFileTimeDayZero) * kTicksPerDay));
+    return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+TDateTime FromFileTime(const FILETIME& time) {
+    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    return {static_cast<double>(ticks) / kTicksPerDay - kFileTimeDayZero};
+}
+
+LPENTRYID Id(const TEntryId& entryId) { return reinterpret_cast<LPENTRYID>(const_cast<char*>(entryId.data())); }
+ULONG Size(const TEntryId& entryId) { return static_cast<ULONG>(entryId.size()); }
+
+TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULONG tag) {
+    TMapiBuffer<SPropValue> value(connection.Library->FreeBuffer());
+    connection.GetOneProp(object, tag, value);
+    return value ? ReadProp(*value.Get()) : TPropValue{};
+}
+
+void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
+    SPropValue value{};
+    value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
+    value.Value.ft = ToFileTime(utc);
+    Check(object.SetProps(1, &value, nullptr), u"IMAPIProp.SetProps");
+}
+
+TExtendedConnection& Connected(TMapiSession& session) { return *session.Connection(); }
+
+}  // namespace
+
+TDateTime UtcToLocal(TDateTime utc) {
+    const FILETIME time = ToFileTime(utc);
+    SYSTEMTIME universal, local;
+    if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
+        return utc;
+    FILETIME result;
+    return SystemTimeToFileTime(&local, &result) ? FromFileTime(result) : utc;
+}
+
+TDateTime LocalToUtc(TDateTime local) {
+    const FILETIME time = ToFileTime(local);
+    SYSTEMTIME localTime, universal;
+    if (!FileTimeToSystemTime(&time, &localTime) || !TzSpecificLocalTimeToSystemTime(nullptr, &localTime, &universal))
+        return local;
+    FILETIME result;
+    return SystemTimeToFileTime(&universal, &result) ? FromFileTime(result) : local;
+}
+
+// ---- Messages ----
+
+TMapiMessage::TMapiMessage(std::shared_ptr<void> owner, std::shared_ptr<TExtendedConnection> connection,
+                           TComPtr<IMessage> message)
+    : FOwner(std::move(owner)), FConnection(std::move(connection)), FMessage(std::move(message)) {}
+
+TPropValue TMapiMessage::Prop(ULONG tag) { return GetProp(*FConnection, *FMessage.Get(), tag); }
+
+TPropValue TMapiMessage::NamedProp(const TNamedProp& named) {
+    const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, false);
+    return PROP_TYPE(tag) == PT_ERROR ? TPropValue{} : Prop(tag);
+}
+
+void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) { SetDate(*FMessage.Get(), tag, utc); }
+
+void TMapiMessage::SetNamedDateProp(const TNamedProp& named, TDateTime utc) {
+    const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, true);
+    if (PROP_TYPE(tag) == PT_ERROR) throw EMapiError(u"Die benannte MAPI-Eigenschaft ist unbekannt.");
+    SetDate(*FMessage.Get(), tag, utc);
+}
+
+void TMapiMessage::SaveChanges(ULONG flags) { Check(FMessage->SaveChanges(flags), u"IMessage.SaveChanges"); }
+
+std::string TMapiMessage::ExportToMime() {
+    TComPtr<IConverterSession> converter;
+    const HRESULT created = CoCreateInstance(CLSID_ConverterSession, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_ConverterSession, converter.PutAs<void>());
+    if (created == kClassNotRegistered) {
+        throw EMapiError(u"Der MIME-Konverter des MAPI-Clients ist nicht registriert.", created);
+    }
+    Check(created, u"CoCreateInstance(IConverterSession)");
+    constexpr ULONG kSaveRfc1521 = 1;
+    Check(converter->SetSaveFormat(kSaveRfc1521), u"IConverterSession.SetSaveFormat");
+    TComPtr<IStream> stream;
+    Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), u"CreateStreamOnHGlobal");
+    const HRESULT result = converter->MAPIToMIMEStm(FMessage.Get(), stream.Get(), CCSF_SMTP);
+    Check(result, u"IConverterSession.MAPIToMIMEStm");
+    // A partial conversion succeeds by the letter and still lacks parts of the message.
+    if (result != S_OK) {
+        throw EMapiError(u"Der MIME-Konverter hat die Nachricht nur teilweise umgewandelt (Fehlercode 0x" +
+                             HexCode(static_cast<uint32_t>(result)) + u").",
+                         result);
+    }
+    Check(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr), u"IStream.Seek");
+    std::string mime;
+    char buffer[8192];
+    for (;;) {
+        ULONG read = 0;
+        Check(stream->Read(buffer, sizeof buffer, &read), u"IStream.Read");
+        if (read == 0) break;
+        mime.append(buffer, read);
+    }
+    return mime;
+}
+
+// ---- Folders ----
+
+TMapiFolder::TMapiFolder(std::shared_ptr<TMapiStore> store, TComPtr<IMAPIFolder> folder)
+    : FStore(std::move(store)), FFolder(std::move(folder)) {}
+
+TPropValue TMapiFolder::Prop(ULONG tag) { return GetProp(*FStore->Connection(), *FFolder.Get(), tag); }
+
+uint32_t TMapiFolder::FolderType() {
+    const TEntryId id = Prop(PR_ENTRYID).AsBytes();
+    if (id.empty()) throw EMapiError(u"Der Ordner hat keine Entry-ID.");
+    return FStore->FolderType(id);
+}
+
+std::unique_ptr<TMapiTable> TMapiFolder::HierarchyTable() {
+    TComPtr<IMAPITable> table;
+    Check(FFolder->GetHierarchyTable(MAPI_UNICODE, table.Put()), u"IMAPIFolder.GetHierarchyTable");
+    return std::make_unique<TMapiTable>(FStore->Connection(), std::move(table), FStore);
+}
+
+std::unique_ptr<TMapiTable> TMapiFolder::ContentsTable() {
+    TComPtr<IMAPITable> table;
+    Check(FFolder->GetContentsTable(MAPI_UNICODE, table.Put()), u"IMAPIFolder.GetContentsTable");
+    return std::make_unique<TMapiTable>(FStore->Connection(), std::move(table), FStore);
+}
+
+ULONG TMapiFolder::ResolveNamed(const TNamedProp& named) {
+    return mapi::ResolveNamed(FStore->Connection()->Library->FreeBuffer(), *FFolder.Get(), named, false);
+}
+
+void TMapiFolder::DeleteMessage(const TEntryId& entryId) {
+    SBinary binary{Size(entryId), reinterpret_cast<LPBYTE>(const_cast<char*>(entryId.data()))};
+    ENTRYLIST list{1, &binary};
+    const HRESULT result = FFolder->DeleteMessages(&list, 0, nullptr, 0);
+    Check(result, u"IMAPIFolder.DeleteMessages");
+    // A message that the folder does not hold is reported as a warning only.
+    if (result != S_OK) throw EMapiError(u"Die Nachricht wurde nicht gelöscht.", result);
+}
+
+// ---- Stores ----
+
+TMapiStore::TMapiStore(std::shared_ptr<TExtendedConnection> connection, TComPtr<IMsgStore> store)
+    : FConnection(std::move(connection)), FStore(std::move(store)) {}
+
+TEntryId TMapiStore::SpecialFolderId(uint32_t kind) {
+    if (const auto found = FSpecial.find(kind); found != FSpecial.end()) return found->second;
+    TExtendedConnection& connection = *FConnection;
+    TEntryId id;
+    const auto fromStore = [&](ULONG tag) { return connection.EntryIdProp(*FStore.Get(), tag); };
+    const auto inbox = [&]() -> TComPtr<IMAPIFolder> {
+        const TEntryId inboxId = SpecialFolderId(fkInbox);
+        if (inboxId.empty()) return {};
+        return OpenFolder(inboxId)->Folder();
+    };
+    const auto fromInboxOrRoot = [&](ULONG tag) {
+        if (auto folder = inbox()) {
+            TEntryId found = connection.EntryIdProp(*folder.Get(), tag);
+            if (!found.empty()) return found;
+        }
+        ULONG type = 0;
+        TComPtr<IMAPIFolder> root;
+        if (FAILED(FStore->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &type, root.PutAs<IUnknown>())))
+            return TEntryId{};
+        return connection.EntryIdProp(*root.Get(), tag);
+    };
+    switch (kind) {
+        case fkInbox: {
+            ULONG size = 0;
+            TMapiBuffer<ENTRYID> inboxId(connection.Library->FreeBuffer());
+            if (SUCCEEDED(FStore->GetReceiveFolder(reinterpret_cast<LPTSTR>(const_cast<wchar_t*>(L"IPM.Note")),
+                                                   MAPI_UNICODE, &size, inboxId.Put(), nullptr)) &&
+                inboxId && size > 0) {
+                id.assign(reinterpret_cast<const char*>(inboxId.Get()), size);
+            }
+            break;
+        }
+        case fkOutbox: id = fromStore(PR_IPM_OUTBOX_ENTRYID); break;
+        case fkDeletedItems: id = fromStore(PR_IPM_WASTEBASKET_ENTRYID); break;
+        case fkSentItems: id = fromStore(PR_IPM_SENTMAIL_ENTRYID); break;
+        case fkIpmSubtree: id = fromStore(PR_IPM_SUBTREE_ENTRYID); break;
+        case fkCalendar: id = fromInboxOrRoot(0x36D00102); break;
+        case fkContacts: id = fromInboxOrRoot(0x36D10102); break;
+        case fkJournal: id = fromInboxOrRoot(0x36D20102); break;
+        case fkNotes: id = fromInboxOrRoot(0x36D30102); break;
+        case fkTasks: id = fromInboxOrRoot(0x36D40102); break;
+        case fkDrafts: id = fromInboxOrRoot(PR_IPM_DRAFTS_ENTRYID_); break;
+        case fkJunk:
+            if (auto folder = inbox()) {
+                TMapiBuffer<SPropValue> value(connection.Library->FreeBuffer());
+                connection.GetOneProp(*folder.Get(), PR_ADDITIONAL_REN_ENTRYIDS_, value);
+                if (value && value->Value.MVbin.cValues > 4) {
+                    const SBinary& junk = value->Value.MVbin.lpbin[4];
+                    id.assign(reinterpret_cast<const char*>(junk.lpb), junk.cb);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    FSpecial[kind] = id;
+    return id;
+}
+
+uint32_t TMapiStore::FolderType(const TEntryId& entryId) {
+    for (const uint32_t kind : {fkIpmSubtree, fkInbox, fkOutbox, fkDeletedItems, fkSentItems, fkDrafts, fkCalendar,
+                                fkContacts, fkJournal, fkNotes, fkTasks, fkJunk}) {
+        const TEntryId special = SpecialFolderId(kind);
+        if (special.empty()) continue;
+        if (special == entryId) return kind;
+        ULONG same = FALSE;
+        if (SUCCEEDED(FStore->CompareEntryIDs(Size(special), Id(special), Size(entryId), Id(entryId), 0, &same)) &&
+            same)
+            return kind;
+    }
+    return fkOrdinary;
+}
+
+std::shared_ptr<TMapiFolder> TMapiStore::OpenFolderByType(uint32_t kind) {
+    const TEntryId id = SpecialFolderId(kind);
+    if (id.empty()) throw EMapiError(u"Der Nachrichtenspeicher hat keinen Ordner der Art " + IntToStr(kind) + u".");
+    return OpenFolder(id);
+}
+
+std::shared_ptr<TMapiFolder> TMapiStore::OpenFolder(const TEntryId& entryId) {
+    ULONG type = 0;
+    TComPtr<IMAPIFolder> folder;
+    Check(FStore->OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type, folder.PutAs<IUnknown>()),
+          u"IMsgStore.OpenEntry");
+    if (type != MAPI_FOLDER) throw EMapiError(u"Der Eintrag des Nachrichtenspeichers ist kein Ordner.");
+    return std::make_shared<TMapiFolder>(shared_from_this(), std::move(folder));
+}
+
+std::shared_ptr<TMapiMessage> TMapiStore::OpenMessage(const TEntryId& entryId) {
+    ULONG type = 0;
+    TComPtr<IMessage> message;
+    Check(FStore->OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type,
+                            message.PutAs<IUnknown>()),
+          u"IMsgStore.OpenEntry");
+    if (type != MAPI_MESSAGE) throw EMapiError(u"Der Eintrag des Nachrichtenspeichers ist keine Nachricht.");
+    return std::make_shared<TMapiMessage>(shared_from_this(), FConnection, std::move(message));
+}
+
+// ---- The session ----
+
+std::unique_ptr<TMapiTable> MsgStoresTable(TMapiSession& session) {
+    const auto connection = session.Connection();
+    TComPtr<IMAPITable> table;
+    Check(connection->Session->GetMsgStoresTable(0, table.Put()), u"IMAPISession.GetMsgStoresTable");
+    return std::make_unique<TMapiTable>(connection, std::move(table));
+}
+
+std::shared_ptr<TMapiStore> OpenMsgStore(TMapiSession& session, const TEntryId& entryId, bool online) {
+    const auto connection = session.Connection();
+    const ULONG flags = MDB_WRITE | MAPI_BEST_ACCESS | MDB_NO_DIALOG;
+    TComPtr<IMsgStore> store;
+    HRESULT result = connection->Session->OpenMsgStore(0, Size(entryId), Id(entryId), nullptr,
+                                                      flags | (online ? MDB_ONLINE_ : 0), store.Put());
+    if (online && result == MAPI_E_UNKNOWN_FLAGS) {
+        result = connection->Session->OpenMsgStore(0, Size(entryId), Id(entryId), nullptr, flags, store.Put());
+    }
+    Check(result, u"IMAPISession.OpenMsgStore");
+    return std::make_shared<TMapiStore>(connection, std::move(store));
+}
+
+std::shared_ptr<TMapiStore> OpenDefaultMsgStore(TMapiSession& session) {
+    const auto connection = session.Connection();
+    IMsgStore& store = connection->DefaultStore();
+    store.AddRef();
+    return std::make_shared<TMapiStore>(connection, TComPtr<IMsgStore>(&store));
+}
+
+bool CompareEntryIDs(TMapiSession& session, const TEntryId& first, const TEntryId& second) {
+    ULONG same = FALSE;
+    Check(Connected(session).Session->CompareEntryIDs(Size(first), Id(first), Size(second), Id(second), 0, &same),
+          u"IMAPISession.CompareEntryIDs");
+    return same != FALSE;
+}
+
+std::optional<std::u16string> RecipientAddress(TMapiSession& session, const TEntryId& entryId) {
+    TExtendedConnection& connection = Connected(session);
+    ULONG type = 0;
+    TComPtr<IMAPIProp> recipient;
+    if (FAILED(connection.AddressBook().OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type,
+                                                  recipient.PutAs<IUnknown>())) ||
+        !recipient)
+        return std::nullopt;
+    const TPropValue smtp = GetProp(connection, *recipient.Get(), PR_SMTP_ADDRESS_W_);
+    if (!smtp.Missing()) return smtp.AsString();
+    return GetProp(connection, *recipient.Get(), PR_EMAIL_ADDRESS_W).AsString();
+}
+
+std::shared_ptr<TMapiMessage> OpenDroppedMessage(TMapiSession& session, IStorage& storage) {
+    const auto connection = session.Connection();
+    using TOpenIMsgOnIStg = SCODE(WINAPI*)(void*, MAPIAllocateBufferFunc, MAPIAllocateMoreFunc, MAPIFreeBufferFunc,
+                                           IMalloc*, void*, IStorage*, void*, ULONG, ULONG, IMessage**);
+    using TGetDefaultMalloc = IMalloc*(WINAPI*)();
+    const TMapiLibrary& library = *connection->Library;
+    // The system's dispatcher offers this function without forwarding it; only the client's own library has it.
+    const auto open = library.Need<TOpenIMsgOnIStg>("OpenIMsgOnIStg@44", "OpenIMsgOnIStg");
+    const auto defaultMalloc = library.Need<TGetDefaultMalloc>("MAPIGetDefaultMalloc@0", "MAPIGetDefaultMalloc");
+    TComPtr<IMessage> message;
+    Check(open(nullptr, library.AllocateBuffer(), library.AllocateMore(), library.FreeBuffer(), defaultMalloc(), nullptr,
+               &storage, nullptr, 0, 0, message.Put()),
+          u"OpenIMsgOnIStg");
+    // The message must go before the storage it reads from.
+    storage.AddRef();
+    auto owner = std::make_shared<TComPtr<IStorage>>(&storage);
+    return std::make_shared<TMapiMessage>(std::move(owner), connection, std::move(message));
+}
+
+}  // namespace orn::mapi

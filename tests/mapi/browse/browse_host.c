@@ -1,0 +1,566 @@
+/* A host written in C against ornmail.h alone: it loads the built DLL beside the stand-in mail client, walks the
+ * stores, folders and messages, downloads, changes a date and saves, deletes, and releases in several orders. The
+ * stand-in counts what is still held; at the end nothing may be. */
+#include <windows.h>
+
+#include <oleauto.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "ornmail.h"
+
+static int gFailures = 0;
+
+#define CHECK(condition)                                                            \
+    do {                                                                            \
+        if (!(condition)) {                                                         \
+            ++gFailures;                                                            \
+            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+        }                                                                           \
+    } while (0)
+
+static HMODULE gStandIn;
+
+typedef BOOL(WINAPI* ConfigureFunc)(const char*);
+typedef int(WINAPI* TwoCallFunc)(char*, int);
+
+/* ---- The stand-in, registered as Outlook ---- */
+
+static void SetMachineText(const wchar_t* key, const wchar_t* name, const wchar_t* value) {
+    HKEY handle;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &handle, NULL) != ERROR_SUCCESS) {
+        fprintf(stderr, "cannot write the registry\n");
+        exit(2);
+    }
+    RegSetValueExW(handle, name, 0, REG_SZ, (const BYTE*)value, (DWORD)((wcslen(value) + 1) * 2));
+    RegCloseKey(handle);
+}
+
+static void RegisterStandIn(void) {
+    static const wchar_t* const classes[] = {L"Software\\Classes\\CLSID\\{4E3A7680-B77A-11D0-9DA5-00C04FD65685}"
+                                             L"\\InprocServer32"};
+    SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPath", STANDIN_CLIENT_DLL);
+    SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", STANDIN_CLIENT_DLL);
+    SetMachineText(L"Software\\Clients\\Mail", NULL, L"Microsoft Outlook");
+    SetMachineText(classes[0], NULL, STANDIN_CLIENT_DLL);
+    SetMachineText(classes[0], L"ThreadingModel", L"Both");
+    gStandIn = LoadLibraryW(STANDIN_CLIENT_DLL);
+    if (!gStandIn) {
+        fprintf(stderr, "the stand-in does not load\n");
+        exit(2);
+    }
+}
+
+static void Configure(const char* name, const char* json) {
+    ConfigureFunc configure = (ConfigureFunc)(void*)GetProcAddress(gStandIn, name);
+    if (!configure || !configure(json)) {
+        fprintf(stderr, "the stand-in refuses %s\n", json);
+        exit(2);
+    }
+}
+
+/* The caller frees the text. */
+static char* TwoCalls(const char* name) {
+    TwoCallFunc call = (TwoCallFunc)(void*)GetProcAddress(gStandIn, name);
+    int length = call(NULL, 0);
+    char* text = calloc((size_t)length + 1, 1);
+    call(text, length + 1);
+    return text;
+}
+
+static int LeakFree(const char* when) {
+    char* leaks = TwoCalls("StandInLeaks");
+    int clean = leaks[0] == '\0';
+    if (!clean) fprintf(stderr, "%s, the stand-in still holds:\n%s", when, leaks);
+    free(leaks);
+    return clean;
+}
+
+/* The number after "buffers: " in the leak report, 0 when none are held. */
+static int HeldBuffers(void) {
+    char* leaks = TwoCalls("StandInLeaks");
+    const char* found = strstr(leaks, "buffers: ");
+    int count = found ? atoi(found + 9) : 0;
+    free(leaks);
+    return count;
+}
+
+static int JournalHas(const char* part) {
+    char* journal = TwoCalls("StandInJournal");
+    int found = strstr(journal, part) != NULL;
+    free(journal);
+    return found;
+}
+
+/* ---- Values of the library ---- */
+
+/* A text handed out is released by dropping the host's reference; the library keeps one of its own. */
+static void DropText(OrnText text) {
+    if (text) InterlockedDecrement((volatile LONG*)&((OrnTextHeader*)text - 1)->RefCount);
+}
+
+static int TextIs(OrnText text, const char16_t* expected) {
+    size_t length = 0;
+    while (expected[length]) ++length;
+    if (!text) return length == 0;
+    const OrnTextHeader* header = (const OrnTextHeader*)text - 1;
+    return header->CodePage == 1200 && header->ElementSize == 2 && (size_t)header->Length == length &&
+           memcmp(text, expected, length * 2) == 0 && text[length] == 0;
+}
+
+static int BytesAre(const OrnVariant* value, const char* expected) {
+    const VARIANT* variant = (const VARIANT*)value;
+    if (variant->vt != (VT_ARRAY | VT_UI1)) return 0;
+    return variant->parray->rgsabound[0].cElements == strlen(expected) &&
+           memcmp(variant->parray->pvData, expected, strlen(expected)) == 0;
+}
+
+static OrnText Subject(OrnMapiContent* content) {
+    OrnText text = NULL;
+    return *content->lpVtbl->GetSubject(&text, content);
+}
+
+/* The first folder of a table whose name is `name`; null when there is none. */
+static OrnMapiFolder* FindFolder(OrnMapiMessageTable* table, const char16_t* name) {
+    OrnMapiFolder* folder = NULL;
+    table->lpVtbl->Reset(table);
+    while (*table->lpVtbl->GetNextFolder(&folder, table)) {
+        OrnText text = NULL;
+        int same = TextIs(*folder->lpVtbl->GetDisplayName(&text, folder), name);
+        DropText(text);
+        if (same) return folder;
+    }
+    return NULL;
+}
+
+static OrnMapiMessageTable* TableOf(OrnMapiFolder* folder) {
+    OrnMapiMessageTable* table = NULL;
+    return *folder->lpVtbl->GetTable(&table, folder);
+}
+
+static OrnMapiContentTable* ContentsOf(OrnMapiFolder* folder) {
+    OrnMapiContentTable* contents = NULL;
+    return *folder->lpVtbl->GetContentInterface(&contents, folder);
+}
+
+/* The browse store's root folder, found by its name, from a logged-on session. */
+static OrnMapiFolder* ArchiveRoot(OrnMapiSession* session) {
+    OrnMapiMessageTable* stores = NULL;
+    session->lpVtbl->GetMessageTable(&stores, session);
+    if (!stores) return NULL;
+    OrnMapiFolder* root = FindFolder(stores, u"Oberste Ebene des Informationsspeichers");
+    stores->lpVtbl->Release(stores);
+    return root;
+}
+
+static const char kStore[] =
+    "{\"folders\":["
+    "{\"id\":\"inbox\",\"name\":\"Posteingang\",\"messages\":["
+    "{\"id\":\"m1\",\"mime\":\"%s\",\"props\":{"
+    "\"0x001A001F\":\"IPM.Note\",\"0x0037001F\":\"Älter\",\"0x0E060040\":\"2024-03-01T08:00:00\","
+    "\"0x0E070003\":5,\"0x00170003\":2,\"0x0065001F\":\"a@example.org\",\"0x0E04001F\":\"Bob\","
+    "\"0x0E03001F\":\"Carl\",\"0x0E080003\":0,\"0x1035001F\":\"<m1@example.org>\",\"0x8601001F\":\"Konto A\"}},"
+    "{\"id\":\"m2\",\"props\":{\"0x001A001F\":\"ipm.note\",\"0x0037001F\":\"Neu\","
+    "\"0x0E060040\":\"2024-03-02T09:30:00\",\"0x0E070003\":8,\"0x0065001F\":\"/o=Org/cn=jdoe\","
+    "\"0x0C190102\":\"EX:jdoe\",\"0x0E080003\":1234}},"
+    "{\"id\":\"m3\",\"props\":{\"0x001A001F\":\"REPORT.IPM.Note.NDR\",\"0x0037001F\":\"Unzustellbar\","
+    "\"0x0E060040\":\"2024-02-01T00:00:00\",\"0x00170003\":0}},"
+    "{\"id\":\"m4\",\"props\":{\"0x001A001F\":\"IPM.Schedule.Meeting.Request\",\"0x0037001F\":\"Termin\","
+    "\"0x0E060040\":\"2024-01-15T00:00:00\",\"0x0E070003\":1}}]},"
+    "{\"id\":\"projects\",\"parent\":\"inbox\",\"name\":\"Projekte\",\"messages\":[{\"props\":{}}]},"
+    "{\"id\":\"rss\",\"name\":\"rss-feeds\",\"messages\":[{\"props\":{}}]},"
+    "{\"id\":\"settings\",\"name\":\"Einstellungen für Konten\",\"messages\":[{\"props\":{}}]},"
+    "{\"id\":\"calendar\",\"name\":\"Kalender\",\"messages\":[{\"props\":{}}]},"
+    "{\"id\":\"bulk\",\"name\":\"Archiv 2023\",\"generated\":%d}],"
+    "\"recipients\":{\"EX:jdoe\":{\"0x39FE001F\":\"jdoe@example.org\"}}}";
+
+static const char kLongMime[] = "Subject: Aelter\\r\\n\\r\\nlang lang lang lang lang\\r\\n";
+static const char kShortMime[] = "Subject: A\\r\\n\\r\\nkurz\\r\\n";
+
+static void ConfigureStore(int generated, const char* mime) {
+    char json[4096];
+    snprintf(json, sizeof json, kStore, mime, generated);
+    Configure("StandInConfigureBrowse", json);
+}
+
+/* ---- The walk ---- */
+
+static void EntryObject(HMODULE dll) {
+    typedef OrnMapiInterface** (ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
+    OrnMapiInterface* first = NULL;
+    OrnMapiInterface* second = NULL;
+    CHECK(getInterface(&first) == &first && first);
+    getInterface(&second);
+    CHECK(second && second != first);
+
+    uint16_t* version = NULL;
+    first->lpVtbl->GetRWVersion(&version, first);
+    CHECK(version && SysStringLen((BSTR)version) == 8 && memcmp(version, u"8.1.1.36", 16) == 0);
+    SysFreeString((BSTR)version);
+
+    OrnMapiSession* session = NULL;
+    OrnMapiSession* again = NULL;
+    first->lpVtbl->GetSession(&session, first);
+    first->lpVtbl->GetSession(&again, first);
+    CHECK(session && session == again);
+    again->lpVtbl->Release(again);
+    OrnMapiSession* other = NULL;
+    second->lpVtbl->GetSession(&other, second);
+    CHECK(other && other != session);
+    other->lpVtbl->Release(other);
+
+    OrnGuid iid = {0x77573778, 0x79EE, 0x49D7, {0xA7, 0xC8, 0xD1, 0x0B, 0x68, 0x95, 0xE1, 0x17}};
+    void* asked = NULL;
+    CHECK(session->lpVtbl->QueryInterface(session, &iid, &asked) == 0 && asked == session);
+    session->lpVtbl->Release(session);
+
+    /* The session outlives the entry object that gave it. */
+    first->lpVtbl->Release(first);
+    second->lpVtbl->Release(second);
+    CHECK(session->lpVtbl->GetActive(session) == 0);
+    OrnMapiMessageTable* table = (OrnMapiMessageTable*)1;
+    CHECK(*session->lpVtbl->GetMessageTable(&table, session) == NULL);
+    VARIANT id;
+    VariantInit(&id);
+    id.vt = VT_I4;
+    id.lVal = 0x8580;
+    OrnVariant propId;
+    memcpy(&propId, &id, sizeof propId);
+    OrnGuid common = {0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+    CHECK(session->lpVtbl->RegisterProp(session, u"Konto", propId, 0x1F, 1, common) == 0);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    CHECK(session->lpVtbl->GetActive(session) == 1);
+    OrnText client = NULL;
+    CHECK(TextIs(*session->lpVtbl->GetClientName(&client, session), u""));
+    /* A changed setting logs the session off first. */
+    session->lpVtbl->SetLogonInfo_ShowLogonDialog(session, 0);
+    CHECK(session->lpVtbl->GetActive(session) == 0);
+    CHECK(session->lpVtbl->GetLogonInfo_ShowLogonDialog(session) == 0);
+    CHECK(session->lpVtbl->Logoff(session) == 1);
+    OrnMapiContent* nothing = (OrnMapiContent*)1;
+    CHECK(*session->lpVtbl->ConvertOLEOutlookObject(&nothing, session, NULL) == NULL);
+    session->lpVtbl->Release(session);
+}
+
+static void WalkStores(OrnMapiSession* session) {
+    OrnMapiMessageTable* stores = NULL;
+    session->lpVtbl->GetMessageTable(&stores, session);
+    CHECK(stores != NULL);
+    if (!stores) return;
+    CHECK(stores->lpVtbl->GetRowCount(stores) == 2);
+    OrnMapiFolder* selected = (OrnMapiFolder*)1;
+    CHECK(*stores->lpVtbl->GetSelectedFolder(&selected, stores) == NULL);
+    OrnMapiFolder* first = NULL;
+    OrnMapiFolder* second = NULL;
+    OrnMapiFolder* end = (OrnMapiFolder*)1;
+    stores->lpVtbl->GetNextFolder(&first, stores);
+    stores->lpVtbl->GetNextFolder(&second, stores);
+    CHECK(first && second);
+    CHECK(*stores->lpVtbl->GetNextFolder(&end, stores) == NULL);
+    stores->lpVtbl->GetSelectedFolder(&selected, stores);
+    CHECK(selected == second);
+    selected->lpVtbl->Release(selected);
+    /* After Reset the first row gives a new object. */
+    stores->lpVtbl->Reset(stores);
+    OrnMapiFolder* renewed = NULL;
+    stores->lpVtbl->GetNextFolder(&renewed, stores);
+    CHECK(renewed && renewed != first);
+    renewed->lpVtbl->Release(renewed);
+
+    CHECK(second->lpVtbl->GetFolderType(second) == ORN_FOLDER_IPM_SUBTREE);
+    CHECK(second->lpVtbl->GetUnreadMails(second) == 0);
+    OrnMapiContentTable* none = (OrnMapiContentTable*)1;
+    CHECK(*second->lpVtbl->GetContentInterface(&none, second) == NULL);
+    OrnVariant folderId = {0};
+    second->lpVtbl->GetFolderID(&folderId, second);
+    CHECK(BytesAre(&folderId, "BF:ipm"));
+    CHECK(second->lpVtbl->DeleteMessage(second, folderId) == 0);
+    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 0); /* the stand-in compares nothing */
+    VariantClear((VARIANT*)&folderId);
+    /* The setters change only what the object answers. */
+    second->lpVtbl->SetDisplayName(second, u"Anders");
+    OrnText name = NULL;
+    CHECK(TextIs(*second->lpVtbl->GetDisplayName(&name, second), u"Anders"));
+    DropText(name);
+
+    /* The folders below the root, one level at a time. */
+    OrnMapiMessageTable* level = TableOf(second);
+    CHECK(level && level->lpVtbl->GetRowCount(level) == 5);
+    OrnMapiFolder* inbox = FindFolder(level, u"Posteingang");
+    OrnMapiFolder* rss = FindFolder(level, u"rss-feeds");
+    OrnMapiFolder* settings = FindFolder(level, u"Einstellungen für Konten");
+    OrnMapiFolder* calendar = FindFolder(level, u"Kalender");
+    OrnMapiFolder* bulk = FindFolder(level, u"Archiv 2023");
+    CHECK(inbox && rss && settings && calendar && bulk);
+    if (inbox && rss && settings && calendar && bulk) {
+        CHECK(inbox->lpVtbl->GetFolderType(inbox) == ORN_FOLDER_INBOX);
+        CHECK(inbox->lpVtbl->GetUnreadMails(inbox) == 2);
+        CHECK(rss->lpVtbl->GetFolderType(rss) == ORN_FOLDER_ORDINARY && rss->lpVtbl->GetUnreadMails(rss) == 0);
+        CHECK(settings->lpVtbl->GetUnreadMails(settings) == 0);
+        CHECK(calendar->lpVtbl->GetFolderType(calendar) == ORN_FOLDER_CALENDAR);
+        CHECK(calendar->lpVtbl->GetUnreadMails(calendar) == 0);
+        CHECK(bulk->lpVtbl->GetUnreadMails(bulk) == 2);
+        OrnMapiMessageTable* below = TableOf(inbox);
+        CHECK(below && below->lpVtbl->GetRowCount(below) == 1);
+        OrnMapiFolder* projects = below ? FindFolder(below, u"Projekte") : NULL;
+        CHECK(projects != NULL);
+        if (projects) {
+            OrnMapiMessageTable* leaf = TableOf(projects);
+            OrnMapiFolder* nothing = (OrnMapiFolder*)1;
+            CHECK(leaf && leaf->lpVtbl->GetRowCount(leaf) == 0 && *leaf->lpVtbl->GetNextFolder(&nothing, leaf) == NULL);
+            if (leaf) leaf->lpVtbl->Release(leaf);
+            projects->lpVtbl->Release(projects);
+        }
+        if (below) below->lpVtbl->Release(below);
+        /* Two contents tables of one folder have cursors of their own. */
+        OrnMapiContentTable* one = ContentsOf(rss);
+        OrnMapiContentTable* two = ContentsOf(rss);
+        CHECK(one && two && one != two);
+        OrnMapiContent* a = NULL;
+        OrnMapiContent* b = NULL;
+        one->lpVtbl->GetNextContent(&a, one);
+        two->lpVtbl->GetNextContent(&b, two);
+        CHECK(a && b && a != b);
+        a->lpVtbl->Release(a);
+        b->lpVtbl->Release(b);
+        one->lpVtbl->Release(one);
+        two->lpVtbl->Release(two);
+    }
+    /* Released in the order found, parents before children. */
+    stores->lpVtbl->Release(stores);
+    first->lpVtbl->Release(first);
+    second->lpVtbl->Release(second);
+    level->lpVtbl->Release(level);
+    if (inbox) inbox->lpVtbl->Release(inbox);
+    if (rss) rss->lpVtbl->Release(rss);
+    if (settings) settings->lpVtbl->Release(settings);
+    if (calendar) calendar->lpVtbl->Release(calendar);
+    if (bulk) bulk->lpVtbl->Release(bulk);
+}
+
+static OrnMapiFolder* Inbox(OrnMapiSession* session) {
+    OrnMapiFolder* root = ArchiveRoot(session);
+    if (!root) return NULL;
+    OrnMapiMessageTable* level = TableOf(root);
+    OrnMapiFolder* inbox = FindFolder(level, u"Posteingang");
+    level->lpVtbl->Release(level);
+    root->lpVtbl->Release(root);
+    return inbox;
+}
+
+static void ReadMessages(OrnMapiSession* session) {
+    OrnMapiFolder* inbox = Inbox(session);
+    CHECK(inbox != NULL);
+    if (!inbox) return;
+    OrnMapiContentTable* contents = ContentsOf(inbox);
+    CHECK(contents && contents->lpVtbl->GetRowCount(contents) == 4);
+    OrnMapiContent* messages[4] = {0};
+    for (int i = 0; i < 4; ++i) contents->lpVtbl->GetNextContent(&messages[i], contents);
+    OrnMapiContent* end = (OrnMapiContent*)1;
+    CHECK(*contents->lpVtbl->GetNextContent(&end, contents) == NULL);
+    OrnMapiContent* selected = NULL;
+    CHECK(*contents->lpVtbl->GetSelectedContent(&selected, contents) == messages[3]);
+    selected->lpVtbl->Release(selected);
+    OrnMapiContent *newest = messages[0], *older = messages[1], *report = messages[2], *meeting = messages[3];
+    CHECK(newest && older && report && meeting);
+    if (!(newest && older && report && meeting)) return;
+
+    /* Newest first; the facts come from the rows, and no message is opened for them. */
+    OrnText text = NULL;
+    CHECK(TextIs(Subject(newest), u"Neu") && TextIs(Subject(older), u"Älter"));
+    CHECK(newest->lpVtbl->GetDeliveryDate(newest) > older->lpVtbl->GetDeliveryDate(older));
+    CHECK(older->lpVtbl->GetDeliveryDate(older) > report->lpVtbl->GetDeliveryDate(report));
+    CHECK(report->lpVtbl->GetDeliveryDate(report) > meeting->lpVtbl->GetDeliveryDate(meeting));
+    CHECK(older->lpVtbl->GetHasBeenRead(older) == 1 && older->lpVtbl->GetInSendDirectory(older) == 1);
+    CHECK(newest->lpVtbl->GetHasBeenRead(newest) == 0 && newest->lpVtbl->GetInSendDirectory(newest) == 0);
+    CHECK(older->lpVtbl->GetImportance(older) == 1 && newest->lpVtbl->GetImportance(newest) == 0 &&
+          report->lpVtbl->GetImportance(report) == -1);
+    CHECK(TextIs(*older->lpVtbl->GetSender(&text, older), u"a@example.org"));
+    CHECK(TextIs(*newest->lpVtbl->GetSender(&text, newest), u"jdoe@example.org"));
+    CHECK(TextIs(*older->lpVtbl->GetReceiver(&text, older), u"Bob"));
+    CHECK(TextIs(*older->lpVtbl->GetCarbonCopy(&text, older), u"Carl"));
+    CHECK(TextIs(*older->lpVtbl->GetMailAccount(&text, older), u"Konto A"));
+    CHECK(TextIs(*older->lpVtbl->GetMD5HashValue(&text, older), u"<m1@example.org>"));
+    /* A text stays valid after its object is gone; it is dropped here below. */
+    OrnText kept = NULL;
+    meeting->lpVtbl->GetSubject(&kept, meeting);
+    DropText(text);
+    OrnVariant entryId = {0};
+    older->lpVtbl->GetEntryID(&entryId, older);
+    CHECK(BytesAre(&entryId, "BM:inbox:m1"));
+    CHECK(older->lpVtbl->GetContentKind(older) == ORN_MCK_NONE);
+    OrnMemoryStream* stream = older->lpVtbl->GetMimeStream(older);
+    CHECK(stream && stream->Size == 0);
+    CHECK(!JournalHas("MAPIToMIMEStm"));
+    /* Before a download there is nothing to change or save. */
+    const double date = 45500.5; /* 30 July 2024, noon, local time */
+    older->lpVtbl->SetProperty(older, ORN_PR_MESSAGE_DELIVERY_TIME, date, 1);
+    older->lpVtbl->SaveChanges(older, ORN_KEEP_OPEN_READWRITE);
+    CHECK(!JournalHas("\"SaveChanges\""));
+
+    /* Download: the mail as MIME text, the others classified with an empty stream. */
+    const char* mime = "Subject: Aelter\r\n\r\nlang lang lang lang lang\r\n";
+    CHECK(older->lpVtbl->Download(older) == 1);
+    CHECK(older->lpVtbl->GetContentKind(older) == ORN_MCK_MAIL);
+    CHECK(stream->Size == (int32_t)strlen(mime) && memcmp(stream->Memory, mime, strlen(mime)) == 0);
+    CHECK(older->lpVtbl->GetSize(older) == (int32_t)strlen(mime));
+    CHECK(stream->lpVtbl->GetSize(stream) == (int64_t)strlen(mime));
+    CHECK(stream->lpVtbl->Seek64(stream, 0, 0, 9) == 9);
+    char part[8] = {0};
+    CHECK(stream->lpVtbl->Read(stream, part, 5) == 5 && memcmp(part, "Aelte", 5) == 0);
+    CHECK(stream->lpVtbl->Seek32(stream, -3, 2) == (int32_t)strlen(mime) - 3);
+    CHECK(newest->lpVtbl->Download(newest) == 1 && newest->lpVtbl->GetSize(newest) == 1234);
+    CHECK(report->lpVtbl->Download(report) == 1 && report->lpVtbl->GetContentKind(report) == ORN_MCK_REPORT);
+    CHECK(report->lpVtbl->GetMimeStream(report)->Size == 0);
+
+    /* A second download after the text became shorter holds the shorter text alone. */
+    const char* shorter = "Subject: A\r\n\r\nkurz\r\n";
+    ConfigureStore(3, kShortMime);
+    CHECK(older->lpVtbl->Download(older) == 1);
+    CHECK(stream->Size == (int32_t)strlen(shorter) && memcmp(stream->Memory, shorter, strlen(shorter)) == 0);
+    ConfigureStore(3, kLongMime);
+    /* A partial or failed conversion is no download: the host could take it for the whole mail. */
+    Configure("StandInConfigure", "{\"fail\":{\"MAPIToMIMEStm\":263808}}");
+    CHECK(older->lpVtbl->Download(older) == 0);
+    Configure("StandInConfigure", "{\"fail\":{\"MAPIToMIMEStm\":-2147467259}}");
+    CHECK(older->lpVtbl->Download(older) == 0);
+    Configure("StandInConfigure", "{}");
+    CHECK(older->lpVtbl->Download(older) == 1 && stream->Size == (int32_t)strlen(mime));
+
+    /* A date overwritten and saved; an unknown mode saves nothing. */
+    older->lpVtbl->SetProperty(older, ORN_PR_MESSAGE_DELIVERY_TIME, date, 1);
+    older->lpVtbl->SaveChanges(older, 3);
+    CHECK(!JournalHas("\"SaveChanges\""));
+    older->lpVtbl->SaveChanges(older, ORN_KEEP_OPEN_READWRITE);
+    CHECK(JournalHas("\"SaveChanges\",\"message\":\"BM:inbox:m1\",\"flags\":2"));
+
+    /* Deleting a message leaves the cached unread count as it was. */
+    int unread = inbox->lpVtbl->GetUnreadMails(inbox);
+    CHECK(inbox->lpVtbl->DeleteMessage(inbox, entryId) == 1);
+    CHECK(inbox->lpVtbl->DeleteMessage(inbox, entryId) == 0);
+    CHECK(inbox->lpVtbl->GetUnreadMails(inbox) == unread);
+    VariantClear((VARIANT*)&entryId);
+    OrnMapiContentTable* after = ContentsOf(inbox);
+    CHECK(after && after->lpVtbl->GetRowCount(after) == 3);
+    if (after) after->lpVtbl->Release(after);
+
+    /* Released children first this time; the message outlives its table and folder and can still download. */
+    contents->lpVtbl->Release(contents);
+    inbox->lpVtbl->Release(inbox);
+    CHECK(meeting->lpVtbl->Download(meeting) == 1 && meeting->lpVtbl->GetContentKind(meeting) == ORN_MCK_MEETINGS);
+    for (int i = 0; i < 4; ++i) messages[i]->lpVtbl->Release(messages[i]);
+    CHECK(TextIs(kept, u"Termin"));
+    DropText(kept);
+}
+
+/* A changed date shows in the next walk: saved through the message, read back from the row. */
+static void SavedDateReadBack(OrnMapiSession* session) {
+    OrnMapiFolder* inbox = Inbox(session);
+    CHECK(inbox != NULL);
+    if (!inbox) return;
+    OrnMapiContentTable* contents = ContentsOf(inbox);
+    OrnMapiContent* message = NULL;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    CHECK(message && TextIs(Subject(message), u"Neu"));
+    if (message) {
+        const double date = 45600.25;
+        CHECK(message->lpVtbl->Download(message) == 1);
+        message->lpVtbl->SetProperty(message, ORN_PR_MESSAGE_DELIVERY_TIME, date, 1);
+        message->lpVtbl->SaveChanges(message, ORN_FORCE_SAVE);
+        message->lpVtbl->Release(message);
+        OrnMapiContentTable* again = ContentsOf(inbox);
+        OrnMapiContent* first = NULL;
+        again->lpVtbl->GetNextContent(&first, again);
+        CHECK(first && TextIs(Subject(first), u"Neu"));
+        if (first) {
+            const double read = first->lpVtbl->GetDeliveryDate(first);
+            CHECK(read > date - 1e-6 && read < date + 1e-6);
+            first->lpVtbl->Release(first);
+        }
+        again->lpVtbl->Release(again);
+    }
+    contents->lpVtbl->Release(contents);
+    inbox->lpVtbl->Release(inbox);
+}
+
+/* A large folder: rows come in batches, only the current batch is held, and no message is opened. */
+static void LargeFolder(OrnMapiSession* session, int count) {
+    OrnMapiFolder* root = ArchiveRoot(session);
+    OrnMapiMessageTable* level = TableOf(root);
+    OrnMapiFolder* bulk = FindFolder(level, u"Archiv 2023");
+    OrnMapiContentTable* contents = ContentsOf(bulk);
+    CHECK(contents && contents->lpVtbl->GetRowCount(contents) == count);
+    int walked = 0;
+    int mostBuffers = 0;
+    OrnMapiContent* message = NULL;
+    while (*contents->lpVtbl->GetNextContent(&message, contents)) {
+        ++walked;
+        if (walked % 997 == 0) {
+            int held = HeldBuffers();
+            if (held > mostBuffers) mostBuffers = held;
+        }
+    }
+    CHECK(walked == count);
+    CHECK(mostBuffers < 100);
+    char* counters = TwoCalls("StandInBrowseCounters");
+    CHECK(strstr(counters, "\"openedMessages\":0") != NULL);
+    int batch = atoi(strstr(counters, "\"largestBatch\":") + 15);
+    CHECK(batch > 1 && batch <= 64);
+    free(counters);
+    contents->lpVtbl->Release(contents);
+    bulk->lpVtbl->Release(bulk);
+    level->lpVtbl->Release(level);
+    root->lpVtbl->Release(root);
+}
+
+int main(void) {
+    RegisterStandIn();
+    ConfigureStore(3, kLongMime);
+    HMODULE dll = LoadLibraryW(ORNMAIL_DLL);
+    if (!dll) {
+        fprintf(stderr, "ornmail.dll does not load\n");
+        return 2;
+    }
+    typedef OrnMapiInterface** (ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
+    CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
+    CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
+
+    EntryObject(dll);
+    CHECK(LeakFree("after the entry objects"));
+
+    OrnMapiInterface* entry = NULL;
+    getInterface(&entry);
+    OrnMapiSession* session = NULL;
+    entry->lpVtbl->GetSession(&session, entry);
+    entry->lpVtbl->Release(entry);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    WalkStores(session);
+    ReadMessages(session);
+    SavedDateReadBack(session);
+    ConfigureStore(100000, kLongMime);
+    LargeFolder(session, 100000);
+    /* Releasing the last reference of a logged-on session logs it off. */
+    session->lpVtbl->Release(session);
+    CHECK(LeakFree("after the walk"));
+
+    /* Unloading with a session still logged on, which the host keeps (and never calls again). */
+    getInterface(&entry);
+    entry->lpVtbl->GetSession(&session, entry);
+    entry->lpVtbl->Release(entry);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    OrnMapiMessageTable* stores = NULL;
+    session->lpVtbl->GetMessageTable(&stores, session);
+    CHECK(stores != NULL);
+    if (stores) stores->lpVtbl->Release(stores);
+    char* held = TwoCalls("StandInLeaks");
+    CHECK(held[0] != '\0');
+    free(held);
+    FreeLibrary(dll);
+    CHECK(LeakFree("after the unload"));
+
+    if (gFailures) fprintf(stderr, "%d checks failed\n", gFailures);
+    return gFailures ? 1 : 0;
+}
