@@ -18,6 +18,8 @@ TEST(StrUtils, FindsAndReplacesWholeWords) {
     int start = 0, end = 0;
     EXPECT_TRUE(U::IsWordInTextEx(u"Mailbox, MAIL.", u"mail", start, end, rfIgnoreCase));
     EXPECT_EQ(std::pair(start, end), std::pair(10, 13));
+    EXPECT_FALSE(U::IsWordInTextEx(u"mailbox", u"mail", start, end, 0));
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 4));
     EXPECT_TRUE(U::IsWordInText(u"Mailbox", u"mail", soDown));
     EXPECT_FALSE(U::IsWordInText(u"Mailbox", u"mail", soDown | soWholeWord));
     EXPECT_EQ(U::WordReplace(u"a ab a A", u"a", u"a a", rfReplaceAll), u"a a ab a a A");
@@ -33,6 +35,8 @@ TEST(StrUtils, ConvertsTexts) {
     EXPECT_EQ(U::GetLines(u"a\nb\nc\n", -2, u"\n"), u"b\nc");
     EXPECT_EQ(U::GetLines(u"a;b;c", 5, u";"), u"a;b;");
     EXPECT_EQ(U::GetLines(u"a;b", 0, u";"), u"");
+    EXPECT_EQ(U::GetLines(u"a\n b \n", -1, u"\n"), u" b");
+    EXPECT_EQ(U::GetLines(u" a\r\nb\r\nc", 2, u"\r\n"), u" a\r\nb");
     EXPECT_EQ(U::CheckEMailAdr(u" j örg.@x.de"), u"jörg@x.de");
     for (auto bad : {u"", u".a@x.de", u"@x.de", u"a@de", u"a@.x.de", u"a@x.", u"a@b@x.de"}) {
         EXPECT_EQ(U::CheckEMailAdr(bad), u"");
@@ -103,7 +107,7 @@ TEST(StrUtils, CommaTextKeepsEveryItem) {
 }
 
 TEST(StrUtils, EditsSections) {
-    const std::u16string text = u"[A]\r\nx=1\r\n\r\n[B]\r\nx=2\r\ny=Ja\r\n";
+    const std::u16string text = u"[A]\r\nx=1\r\n\r\n[B]\r\nx\r\nx=2\r\ny=Ja\r\n";
     EXPECT_EQ(U::GetStringValueEx(text, u"b", u"X", u""), u"2");
     EXPECT_EQ(U::GetStringValueEx(text, u"A", u"y", u""), u"");
     EXPECT_EQ(U::GetStringValueEx(text, u"C", u"x", u""), u"");
