@@ -102,6 +102,152 @@ typedef struct OrnTextHeader {
     int32_t Length;       /* in units */
 } OrnTextHeader;
 
+/* ---- Values of the hosts' run-time library ---- */
+
+typedef struct OrnGuid {
+    uint32_t Data1;
+    uint16_t Data2;
+    uint16_t Data3;
+    uint8_t Data4[8];
+} OrnGuid;
+
+/* One element of an open array of format arguments. The array travels as two arguments: the address of its first
+ * element and the index of its last (-1 when it is empty). */
+typedef struct OrnFormatArg {
+    union {
+        int32_t Integer; /* Type ORN_ARG_INTEGER */
+        OrnText Text;    /* Type ORN_ARG_TEXT */
+    };
+    uint8_t Type;
+} OrnFormatArg;
+
+enum { ORN_ARG_INTEGER = 0, ORN_ARG_TEXT = 17 };
+
+/* A generic list of texts or of interfaces, an object: its virtual table, its count, and its items, a dynamic array
+ * whose reference count and length lie in the two words before its first element. Readers use Count and Items
+ * only, and never change or free the list. */
+typedef struct OrnList {
+    const void* VirtualTable;
+    int32_t Count;
+    const void* const* Items;
+} OrnList;
+
+/* An exception object: its virtual table, then its message. The further fields read as empty. */
+typedef struct OrnException {
+    const void* VirtualTable;
+    OrnText Message;
+    const void* Reserved[4];
+} OrnException;
+
+/* ---- The logging module OrnCodeSite.dll ----
+ *
+ * An optional module in the folder of the host's executable. Its export "GetCodeSiteInterface" (of the type
+ * OrnGetCodeSiteInterfaceProc) hands out the module's logger. The library forwards its detailed log to that logger
+ * when its GetVersion answers 1 or more, and tells it nothing otherwise. The interfaces are reference-counted, their
+ * methods __stdcall with the interface first. A method whose result is a text takes the address of the caller's
+ * text variable as its first argument, ahead of the interface; callers ignore what it returns. Booleans are one
+ * byte. Texts passed in are borrowed for the call, or kept by their reference count; lists, format arguments and
+ * exception objects live for the call only. Neither side frees memory of the other.
+ */
+
+/* The message types of AType. */
+enum {
+    ORN_LOG_MESSAGE = 0,
+    ORN_LOG_WARNING = 1,
+    ORN_LOG_ERROR = 2,
+    ORN_LOG_CHECK_POINT = 3,
+    ORN_LOG_SEPARATOR = 11,
+    ORN_LOG_RESULT = 27,
+    ORN_LOG_PROGRESS = 28,
+    ORN_LOG_DETAIL = 30
+};
+
+/* The interface identifiers, as initializers of an OrnGuid. */
+/* clang-format off */
+#define ORN_IID_IOrnCodeSiteMessageMethodsInterface   {0xB8F1169C, 0xF752, 0x41F4, {0xB0, 0xC9, 0x12, 0x9C, 0xDC, 0xD3, 0xA9, 0x6F}}
+#define ORN_IID_IOrnCodeSiteMessageQueueItemInterface {0x9EDFFC82, 0x797F, 0x4509, {0x82, 0x61, 0x5D, 0xD7, 0xB1, 0xCC, 0xD1, 0xC9}}
+#define ORN_IID_IOrnCodeSiteMessageQueueInterface     {0x4FE9C0E9, 0x3C73, 0x4F8A, {0xBF, 0x5B, 0x3D, 0x59, 0xBD, 0x36, 0x09, 0xCD}}
+#define ORN_IID_IOrnCodeSiteInterface                 {0x6093A1A0, 0xEA8D, 0x4834, {0x80, 0x81, 0x12, 0x92, 0xF6, 0xA6, 0x9F, 0xAF}}
+/* clang-format on */
+
+typedef struct IOrnCodeSiteMessageQueueItemInterface IOrnCodeSiteMessageQueueItemInterface;
+typedef struct IOrnCodeSiteMessageQueueInterface IOrnCodeSiteMessageQueueInterface;
+typedef struct IOrnCodeSiteInterface IOrnCodeSiteInterface;
+
+/* IUnknown's methods, first in every interface. */
+#define ORN_UNKNOWN_METHODS(Self)                                                       \
+    int32_t(ORN_CALL* QueryInterface)(Self * This, const OrnGuid* AId, void** AObject); \
+    uint32_t(ORN_CALL* AddRef)(Self * This);                                            \
+    uint32_t(ORN_CALL* Release)(Self * This);
+
+/* IOrnCodeSiteMessageMethodsInterface: the methods that the logger and a queue share, in this order. */
+#define ORN_CODE_SITE_MESSAGE_METHODS(Self)                                                                  \
+    ORN_UNKNOWN_METHODS(Self)                                                                                \
+    void(ORN_CALL * SendMessage)(Self * This, int32_t AType, OrnText AText);                                 \
+    void(ORN_CALL * SendMessageFormat)(Self * This, int32_t AType, OrnText AText, const OrnFormatArg* AArgs, \
+                                       int32_t AArgsHigh);                                                   \
+    void(ORN_CALL * SendException)(Self * This, const OrnException* AException);                             \
+    void(ORN_CALL * SendList)(Self * This, int32_t AType, OrnText AIntroText, const OrnList* AItems);        \
+    void(ORN_CALL * SendListNumbered)(Self * This, int32_t AType, OrnText AIntroText, OrnText ANumerator,    \
+                                      const OrnList* AItems);                                                \
+    int32_t(ORN_CALL* GetVersion)(Self * This);
+
+/* One line of a queue. */
+typedef struct IOrnCodeSiteMessageQueueItemInterfaceVtbl {
+    ORN_UNKNOWN_METHODS(IOrnCodeSiteMessageQueueItemInterface)
+    int32_t(ORN_CALL* GetMessageType)(IOrnCodeSiteMessageQueueItemInterface* This);
+    OrnText*(ORN_CALL* GetText)(OrnText* Result, IOrnCodeSiteMessageQueueItemInterface* This);
+} IOrnCodeSiteMessageQueueItemInterfaceVtbl;
+struct IOrnCodeSiteMessageQueueItemInterface {
+    const IOrnCodeSiteMessageQueueItemInterfaceVtbl* lpVtbl;
+};
+
+/* A named batch of lines, filled first and handed to the logger as a whole. GetItems answers the queue's own list of
+ * IOrnCodeSiteMessageQueueItemInterface, in the order of sending. */
+typedef struct IOrnCodeSiteMessageQueueInterfaceVtbl {
+    ORN_CODE_SITE_MESSAGE_METHODS(IOrnCodeSiteMessageQueueInterface)
+    const OrnList*(ORN_CALL* GetItems)(IOrnCodeSiteMessageQueueInterface* This);
+    OrnText*(ORN_CALL* GetName)(OrnText* Result, IOrnCodeSiteMessageQueueInterface* This);
+    void(ORN_CALL* SetName)(IOrnCodeSiteMessageQueueInterface* This, OrnText AName);
+    void(ORN_CALL* Clear)(IOrnCodeSiteMessageQueueInterface* This);
+} IOrnCodeSiteMessageQueueInterfaceVtbl;
+struct IOrnCodeSiteMessageQueueInterface {
+    const IOrnCodeSiteMessageQueueInterfaceVtbl* lpVtbl;
+};
+
+/* The module's logger. The library passes false as ARaiseException. */
+typedef struct IOrnCodeSiteInterfaceVtbl {
+    ORN_CODE_SITE_MESSAGE_METHODS(IOrnCodeSiteInterface)
+    uint8_t(ORN_CALL* GetActive)(IOrnCodeSiteInterface* This);
+    uint8_t(ORN_CALL* GetInstalled)(IOrnCodeSiteInterface* This);
+    OrnText*(ORN_CALL* GetModuleName)(OrnText* Result, IOrnCodeSiteInterface* This);
+    void(ORN_CALL* EnterChapter)(IOrnCodeSiteInterface* This, OrnText AChapterName);
+    void(ORN_CALL* EnterChapterMethod)(IOrnCodeSiteInterface* This, OrnText AClassName, OrnText AMethodName);
+    void(ORN_CALL* EnterChapterFormat)(IOrnCodeSiteInterface* This, OrnText AText, const OrnFormatArg* AArgs,
+                                       int32_t AArgsHigh);
+    void(ORN_CALL* LeaveChapter)(IOrnCodeSiteInterface* This, OrnText AChapterName);
+    void(ORN_CALL* LeaveChapterMethod)(IOrnCodeSiteInterface* This, OrnText AClassName, OrnText AMethodName);
+    void(ORN_CALL* LeaveChapterFormat)(IOrnCodeSiteInterface* This, OrnText AText, const OrnFormatArg* AArgs,
+                                       int32_t AArgsHigh);
+    void(ORN_CALL* SendExceptionObject)(IOrnCodeSiteInterface* This, const OrnException* AException,
+                                        bool ARaiseException);
+    void(ORN_CALL* SendExceptionText)(IOrnCodeSiteInterface* This, OrnText AText, bool ARaiseException);
+    void(ORN_CALL* SendExceptionFormat)(IOrnCodeSiteInterface* This, OrnText AText, const OrnFormatArg* AArgs,
+                                        int32_t AArgsHigh, bool ARaiseException);
+    void(ORN_CALL* SendMessageQueueTyped)(IOrnCodeSiteInterface* This, int32_t AType,
+                                          IOrnCodeSiteMessageQueueInterface* AQueue);
+    void(ORN_CALL* SendMessageQueue)(IOrnCodeSiteInterface* This, IOrnCodeSiteMessageQueueInterface* AQueue);
+    void(ORN_CALL* StartInFolder)(IOrnCodeSiteInterface* This, OrnText AFilePath, OrnText AModuleName);
+    void(ORN_CALL* Start)(IOrnCodeSiteInterface* This, OrnText AModuleName);
+    void(ORN_CALL* Stop)(IOrnCodeSiteInterface* This);
+} IOrnCodeSiteInterfaceVtbl;
+struct IOrnCodeSiteInterface {
+    const IOrnCodeSiteInterfaceVtbl* lpVtbl;
+};
+
+/* The module's export "GetCodeSiteInterface": stores a counted reference to its logger in *Result. */
+typedef void(ORN_CALL* OrnGetCodeSiteInterfaceProc)(IOrnCodeSiteInterface** Result);
+
 #ifdef __cplusplus
 }
 #endif

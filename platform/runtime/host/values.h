@@ -13,15 +13,7 @@
 namespace orn {
 
 // One element of an open array of format arguments, which travels as its first element and the index of its last.
-struct THostFormatArg {
-    enum : uint8_t { vtInteger = 0, vtUnicodeString = 17 };
-
-    union {
-        int32_t Integer;
-        OrnText Text;
-    };
-    uint8_t Type;
-};
+using THostFormatArg = OrnFormatArg;
 
 class THostFormatArgs {
 public:
@@ -39,11 +31,7 @@ private:
 std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high);
 
 // A generic list. `Items` is a dynamic array: its reference count and its length lie before the first element.
-struct THostList {
-    const void* VirtualTable;
-    int32_t Count;
-    const void* const* Items;
-};
+using THostList = OrnList;
 
 // Holds a THostList of borrowed pointers at a fixed address.
 class THostListStorage {
@@ -76,12 +64,8 @@ private:
 // A null list is empty.
 TTextList ReadTextList(const THostList* list);
 
-struct THostException {
-    const void* VirtualTable;
-    OrnText Message;
-    // The further fields of an exception (help context, inner exception, stack information) read as empty.
-    const void* Unused[4];
-};
+// The further fields of an exception (help context, inner exception, stack information) read as empty.
+using THostException = OrnException;
 
 THostException MakeHostException(const THostText& message);
 
