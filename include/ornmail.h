@@ -32,9 +32,9 @@
  * (also for a null AData or an ADataLen below 1).
  *
  * The DLL message log
- *   The library records every error and warning it logs, and the text of every failure it catches, in a log in
- *   memory, oldest first and without limit, until the host deletes them. A failure usually leaves two entries: its
- *   reason and "Funktion wurde fehlerhaft durchgeführt.".
+ *   The library keeps the errors and warnings it logs in memory, oldest first and without limit, until the host
+ *   deletes them; formatted detail lines are not kept. A failure usually leaves two entries: its reason and
+ *   "Funktion wurde fehlerhaft durchgeführt.".
  */
 #ifndef ORNMAIL_H
 #define ORNMAIL_H
