@@ -1,5 +1,7 @@
 #include "core/utils/str_utils.h"
 
+#include <tuple>
+
 #include "platform/runtime/numbers.h"
 #include "tests/support/printers.h"
 
@@ -11,8 +13,16 @@ using U = TOrnStrUtils;
 const TFormatSettings kGerman = {u',', u'.', u'.', u':', u"dd.MM.yyyy"};
 
 TEST(StrUtils, FindsAndReplacesWholeWords) {
-    EXPECT_EQ(U::GetRValue(u"a;b;c", u';'), u"b;c");
-    EXPECT_EQ(U::GetLValue(u"abc", u';'), u"abc");
+    const std::tuple<std::u16string_view, std::u16string_view, std::u16string_view> splits[] = {
+        {u"name=value", u"name", u"value"},
+        {u"name", u"name", u""},
+        {u"=v", u"", u"v"},
+        {u"n=", u"n", u""},
+        {u"a=b=c", u"a", u"b=c"}};
+    for (const auto& [text, left, right] : splits) {
+        EXPECT_EQ(U::GetLValue(text, u'='), left) << Utf8Encode(text);
+        EXPECT_EQ(U::GetRValue(text, u'='), right) << Utf8Encode(text);
+    }
     EXPECT_EQ(U::CountString(u"aaaa", u"aa"), 3);
     EXPECT_EQ(U::CountWords(u" Grün, 2x Ωmega"), 4);
     int start = 0, end = 0;
@@ -52,6 +62,12 @@ TEST(StrUtils, ReadsTheLeadingNumber) {
     EXPECT_EQ(U::ValToDouble(u"nan"), 0);
     EXPECT_EQ(U::ValToFloat(u"1.234,5", kGerman), 1234.5);
     EXPECT_EQ(U::CompareVersion(u"1.1.3.21", u"1.1.10"), -1);
+    EXPECT_EQ(U::CompareVersion(u"2.0", u"1.9.9.9"), 1);
+    EXPECT_TRUE(U::StringToBool(u"ja", false));
+    EXPECT_TRUE(U::StringToBool(u"x", true));
+    EXPECT_FALSE(U::StringToBool(u"Nein", true));
+    EXPECT_FALSE(U::StringToBool(u"", false));
+    EXPECT_EQ(U::BoolToString(true, false) + U::BoolToString(false, true), u"J0");
     EXPECT_EQ(U::CompareVersion(u"1.0", u"1.0.0.0.7"), 0);
 }
 
