@@ -2,6 +2,7 @@
 // the length of a call; theirs are only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,12 @@ namespace orn {
 
 // One element of an open array of format arguments, which travels as its first element and the index of its last.
 using THostFormatArg = OrnFormatArg;
+
+// The hosts' layouts, which only the 32-bit build shares with them.
+static_assert(sizeof(void*) != 4 || (sizeof(OrnFormatArg) == 8 && offsetof(OrnFormatArg, Type) == 4));
+static_assert(sizeof(void*) != 4 || (offsetof(OrnList, Count) == 4 && offsetof(OrnList, Items) == 8));
+static_assert(sizeof(void*) != 4 || offsetof(OrnException, Message) == 4);
+static_assert(sizeof(OrnTextHeader) == 12);
 
 class THostFormatArgs {
 public:
