@@ -1,5 +1,5 @@
 // A named batch of log lines, filled first and then handed to the logger as a whole. The logging module reads it, and
-// may keep it, through the interfaces of ornmail.h.
+// may keep or fill it, through the interfaces of ornmail.h.
 #pragma once
 
 #include <exception>
