@@ -217,8 +217,8 @@ void TQuotedPrintableStream::Put(std::string_view piece) {
     fStream->WriteBuffer(out);
 }
 
-void TQuotedPrintableStream::PutByte(unsigned char c) {
-    if (c == '=' || c < 0x20 || c > 0x7E) {
+void TQuotedPrintableStream::PutByte(unsigned char c, bool escape) {
+    if (escape || c == '=' || c < 0x20 || c > 0x7E) {
         const char escape[3] = {'=', kHex[c >> 4], kHex[c & 15]};
         Put({escape, 3});
     } else {
@@ -236,7 +236,7 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
             fPendingCR = false;
             if (c == '\n') {
                 // A real line break: a blank before it would be lost by transport, so it is escaped.
-                if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank));
+                if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
                 fPendingBlank = 0;
                 fStream->WriteBuffer("\r\n");
                 fCharInLineCount = 0;
@@ -266,7 +266,7 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
 
 void TQuotedPrintableStream::Flush() {
     if (!fStream) return;
-    if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank));
+    if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
     if (fPendingCR) PutByte('\r');
     fPendingBlank = 0;
     fPendingCR = false;

@@ -98,7 +98,7 @@ public:
 
 private:
     void Put(std::string_view piece);
-    void PutByte(unsigned char c);
+    void PutByte(unsigned char c, bool escape = false);
     int Peek(size_t ahead);
 
     char fPendingBlank = 0;
