@@ -103,7 +103,8 @@ private:
 
     char fPendingBlank = 0;
     bool fPendingCR = false;
-    std::string fIn;  // decoder: source bytes read ahead
+    std::string fOut;  // encoder: output of the current write
+    std::string fIn;   // decoder: source bytes read ahead
     size_t fInStart = 0;
     bool fPadding = false;
 };

@@ -11,6 +11,7 @@ std::string Encode(TTransferEncodingStream&& encoder, std::string_view data) {
     encoder.ReInit(&out, -1, 0);
     encoder.Write(data.data(), data.size());
     encoder.Flush();
+    encoder.SetStream(nullptr);
     return out.AnsiData();
 }
 

@@ -251,3 +251,46 @@ TEST(Message, WithoutMainPartNothingIsWritten) {
 
 }  // namespace
 }  // namespace orn
+
+namespace orn {
+namespace {
+
+// A handler that counts the events it is asked about and takes over the body of application/x-test parts.
+struct TCountingHandler : TMimePartHandler {
+    static inline int parseEvents = 0;
+    static inline int assembleEvents = 0;
+    TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
+                             TMimeParsingOptions, bool, bool, bool, int32_t, int32_t, bool& WantData, bool&) override {
+        ++parseEvents;
+        WantData = true;
+        return 0;
+    }
+    TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
+                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+        ++assembleEvents;
+        return 0;
+    }
+};
+
+const TMimePartHandlerClass kCountingClass{
+    u"TCountingHandler", u"Counting",
+    [](std::u16string_view type, TMimeHeaderField*, TMimeHeader*) { return type == u"application/x-test"; }, nullptr,
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TCountingHandler>(); }};
+
+TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
+    const std::string mail = test::Lines({"Content-Type: application/x-test", "", "body"});
+    MimePartHandlers().AddHandler(&kCountingClass);
+    auto message = test::ParseMail(mail);
+    ASSERT_NE(message->MainPart()->MessagePartHandler(), nullptr);
+    EXPECT_GT(TCountingHandler::parseEvents, 0);
+    test::WriteMail(*message);
+    EXPECT_GT(TCountingHandler::assembleEvents, 0);
+    MimePartHandlers().RemoveHandler(&kCountingClass);
+    EXPECT_EQ(test::ParseMail(mail)->MainPart()->MessagePartHandler(), nullptr);
+    TMimePartHandler plain;
+    plain.SetInternalError();
+    EXPECT_EQ(plain.ErrorText(), u"MessagePartHandler \"TMimePartHandler\" internal error");
+}
+
+}  // namespace
+}  // namespace orn

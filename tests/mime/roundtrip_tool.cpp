@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "mime/message.h"
 #include "platform/runtime/exception.h"
@@ -19,9 +18,8 @@ int main(int argc, char** argv) {
     int mails = 0;
     for (const auto& entry : fs::directory_iterator(argv[1])) {
         if (entry.path().extension() != ".eml") continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream content;
-        content << in.rdbuf();
+        std::string content(fs::file_size(entry.path()), '\0');
+        std::ifstream(entry.path(), std::ios::binary).read(content.data(), content.size());
         std::string status;
         std::string written;
         try {
@@ -29,13 +27,13 @@ int main(int argc, char** argv) {
             TMimeResult parsed;
             {
                 // The source is gone before the message is written: writing must not need it.
-                TAnsiStringMIMEStream source(content.str());
+                TAnsiStringMIMEStream source(std::move(content));
                 parsed = message.ParseMessage(&source, u"", u"",
                                               mpoStoreStream | mpoLoadData | mpoCalcDataSize | mpoRaiseError);
             }
             TAnsiStringMIMEStream out;
             const TMimeResult assembled = message.AssembleMessage(&out, false);
-            written = out.AnsiData();
+            written = out.View();
             status = "parse " + std::to_string(parsed) + " assemble " + std::to_string(assembled);
         } catch (const std::exception& error) {
             status = std::string("exception ") + error.what();
