@@ -132,6 +132,10 @@ TEST(HeaderText, Routines) {
     EXPECT_EQ(text.size(), 2u);
     DecodeHeaderText(u"=?x-unknown?Q?=E4?=", u"", false, text, error);
     EXPECT_EQ(text, u"ä");
+    DecodeHeaderText(u"From: =?utf-8?Q?Doe=2C_John?= <j@x>", u"", false, text, error);
+    EXPECT_EQ(text, u"From: \"Doe, John\" <j@x>");
+    DecodeHeaderText(u"=?utf-8?Q?Doe=2C_John?=", u"", false, text, error);
+    EXPECT_EQ(text, u"Doe, John");
     std::u16string quoted = u"John Doe";
     QuoteIfNeeded(quoted);
     EXPECT_EQ(quoted, u"\"John Doe\"");

@@ -275,6 +275,11 @@ def _():
         "Content-Transfer-Encoding: base64", "", b64(b"data"), "--b1--", "")
 
 
+@case("raw_utf8_subject", model=True)
+def _():
+    return CRLF.join([b"From: a@x.de", b"To: b@x.de", "Subject: Grüße aus Köln – 5 €".encode(), b"", b"Text"])
+
+
 @case("non_ascii_address", expect_ok=False)
 def _():
     return mail("From: a@x.de", "To: j\xf6rg@x.de", "Subject: x", "", "x")
