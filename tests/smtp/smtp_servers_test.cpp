@@ -1,6 +1,7 @@
 // The SMTP client over the real socket transport against the private Postfix of the tests: every TLS mode with every
 // mechanism, right and wrong passwords, and certificates that must be refused before anything is sent.
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include "platform/runtime/win32.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -223,6 +225,42 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     } catch (const ESocketError& error) {
         EXPECT_EQ(error.ErrorCode, kErrorCannotConnect) << Narrow(error.Message());
     }
+}
+
+// A greeting over IPv6, from a listener of the test's own on ::1.
+TEST_F(SmtpServers, Ipv6) {
+    const SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    int size = sizeof(address);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    std::string heard;
+    std::thread server([&] {
+        const SOCKET connection = accept(listener, nullptr, nullptr);
+        for (const char* reply : {"220 six\r\n", "250 ok\r\n", "221 bye\r\n"}) {
+            send(connection, reply, static_cast<int>(strlen(reply)), 0);
+            char line[256];
+            const int count = recv(connection, line, sizeof(line), 0);
+            if (count <= 0) break;
+            heard.append(line, count);
+        }
+        closesocket(connection);
+    });
+    auto client = Client("none", ntohs(address.sin6_port), "x");
+    client->SetAddress(u"::1");
+    client->Domain = u"example.org";
+    try {
+        client->Open();
+        client->Close(false);
+    } catch (const ESecurityPackError& error) {
+        ADD_FAILURE() << Narrow(error.Message());
+    }
+    server.join();
+    closesocket(listener);
+    EXPECT_EQ(heard, "EHLO example.org\r\nQUIT\r\n");
 }
 
 }  // namespace
