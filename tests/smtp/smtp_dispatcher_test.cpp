@@ -139,6 +139,41 @@ TEST(SmtpDispatcher, AccountToClient) {
     SmtpTransportFactory() = nullptr;
 }
 
+// Success only after the 250 for the end of the data: whatever else the server does at any step before it fails the
+// mail.
+TEST(SmtpDispatcher, EveryStepCanFailTheMail) {
+    const TDialogue full{S("220 hi"),
+                         S("250-hi\r\n250-STARTTLS\r\n250 AUTH PLAIN"),
+                         S("220 go"),
+                         kHandshake,
+                         S("250-hi\r\n250 AUTH PLAIN"),
+                         S("235 ok"),
+                         S("250 ok"),
+                         S("250 ok"),
+                         S("354 go"),
+                         S("250 queued"),
+                         S("221 bye")};
+    const size_t quit = full.size() - 1;
+    for (size_t step = 0; step < full.size(); ++step) {
+        if (full[step].Kind != TStep::Server) continue;
+        for (const TStep& fault : {S("554 no"), test::kStall, test::kHangUp}) {
+            SCOPED_TRACE("step " + std::to_string(step) + ": " + test::ToText({fault}));
+            TDialogue script = full;
+            script[step] = fault;
+            TScriptedServer server(script);
+            SmtpTransportFactory() = [&] { return server.Transport(); };
+            TOrnMailGenericAccount account = Account();
+            account.FTLSMode = mtmStartTLS;
+            TOrnMailMessage message;
+            TAnsiStringMIMEStream source{std::string(kMail)};
+            ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
+            // A QUIT that goes wrong cannot undo a delivery.
+            EXPECT_EQ(TOrnMailSmtpDispatcher::SendMail(account, message), step == quit);
+        }
+    }
+    SmtpTransportFactory() = nullptr;
+}
+
 TEST(SmtpDispatcher, RefusedAccountLandsInTheMessageLog) {
     TakeLoggedMessages();
     TScriptedServer server({});

@@ -138,6 +138,7 @@ smtpd_proxy_filter = 127.0.0.1:{keeper_port}
 smtpd_tls_cert_file = {d}/good.pem
 smtpd_tls_key_file = {d}/good.key
 smtpd_tls_mandatory_protocols = >=TLSv1.2
+smtpd_tls_loglevel = 1
 biff = no
 """)
     lines = []
