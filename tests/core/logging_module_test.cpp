@@ -3,6 +3,8 @@
 
 #include "core/data_wrapper.h"
 #include "core/log/message_queue.h"
+#include "platform/runtime/file.h"
+#include "platform/runtime/system.h"
 #include "tests/support/loaded_dll.h"
 #include "tests/support/printers.h"
 #include "tests/support/recorded_log.h"
@@ -19,6 +21,33 @@ protected:
 
     TRecordedLog FLog;
 };
+
+TEST_F(LoggingModule, IsLookedForInTheFolderGivenAndUnloadedWithItsController) {
+    const std::u16string program = ExecutablePath();
+    const std::u16string folder(ExtractFilePath(program));
+    {
+        const TOrnCodeSiteController withoutDelimiter(folder.substr(0, folder.size() - 1));
+        EXPECT_TRUE(withoutDelimiter.CodeSiteMode());
+        EXPECT_TRUE(withoutDelimiter.GetInstalled());
+        EXPECT_EQ(FLog.References(), 1);
+    }
+    EXPECT_EQ(FLog.References(), 0);
+
+    const TOrnCodeSiteController elsewhere(folder + u"missing");
+    EXPECT_FALSE(elsewhere.CodeSiteMode());
+    EXPECT_FALSE(elsewhere.GetActive() || elsewhere.GetInstalled());
+    EXPECT_EQ(elsewhere.GetModuleName(), u"");
+    EXPECT_EQ(elsewhere.GetVersion(), 1);
+}
+
+TEST_F(LoggingModule, BelongsToOneLibraryLoggerUntilThatIsReleased) {
+    EXPECT_EQ(&DLLCodeSite(), &DLLCodeSite());
+    EXPECT_EQ(FLog.References(), 1);
+    ReleaseDLLCodeSite();
+    EXPECT_EQ(FLog.References(), 0);
+    DLLCodeSite();
+    EXPECT_EQ(FLog.References(), 1);
+}
 
 TEST_F(LoggingModule, EveryOperationReachesItsSlot) {
     auto& logger = DLLCodeSite();
