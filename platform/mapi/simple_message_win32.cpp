@@ -109,6 +109,8 @@ public:
 private:
     ULONG Send(ULONG flags) {
         const TMapiLibrary& library = *FConnection->Library;
+        // Without a session of its own the client logs on for the send, and may have to ask.
+        if (!FConnection->LoggedOn) flags |= kSimpleLogonUI;
         const auto sendWide = library.Find<MAPISendMailWFunc>(nullptr, "MAPISendMailW");
         const auto sendAnsi = library.Find<MAPISendMailAFunc>(nullptr, "MAPISendMail");
         if (!sendWide && !sendAnsi)
