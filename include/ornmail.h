@@ -88,6 +88,44 @@ int32_t ORN_CALL DeactivateDeveloperMode(void);
  * 17. */
 bool ORN_CALL AddCodeSiteLineSplitter(const char* AText);
 
+/* ---- MAPI: installation, bridge servers, repair ---- */
+
+/* Each takes a request and answers by the two-call protocol; ADataLen is not read. A request that cannot be decoded
+ * gives ORN_FAILED, except for GetRWEasyMapiRequirements, which then answers its defaults. */
+
+/* Request and answer {"serverBitness","clientBitness","comServerRequired","rWEasyServerVersion","comServerInstalled",
+ * "rWEasyClientVersion","rWEasyServerUpdateRequired"}: whether a bridge server is needed and installed. Ordinal 7. */
+int32_t ORN_CALL GetRWEasyMapiRequirements(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
+
+/* Request {"bitness","filepath","validateAdminRights"}: registers the bridge server of that bitness from the folder,
+ * running only an executable of the required version. ORN_OK or ORN_FAILED. Ordinal 8. */
+int32_t ORN_CALL RegisterRWEasyMAPI(const char* AData, int32_t ADataLen);
+
+/* 0 when Extended MAPI can be used from this process, 1 when not. Ordinal 9. */
+int32_t ORN_CALL SystemSupportesExtendedMapi(void);
+
+/* Answers the list of MAPI profile names. Ordinal 11. */
+int32_t ORN_CALL GetMapiProfiles(char* ABuffer, int32_t ABufferLen);
+
+/* Request {"clientName","protocolKind","profileName"}; answers the list of the profile's Outlook accounts
+ * {"accountType","displayName","eMailAdress","standard","isExchange","profileName"}. Ordinal 12. */
+int32_t ORN_CALL GetMapiAccounts(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
+
+/* Request as above; answers {"bitness","mAPI_DLL","mode","version","versionNr","isExtendedMapi"} of the client named
+ * in "clientName". Ordinal 13. */
+int32_t ORN_CALL GetMapiInfoVersion(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
+
+/* Answers the same members for the installed Outlook. Ordinal 14. */
+int32_t ORN_CALL GetMapiOutlookExchangeVersion(char* ABuffer, int32_t ABufferLen);
+
+/* Copies the class keys of a Click-to-Run Outlook into the machine's registry (administrator rights). ORN_OK when the
+ * repair ran, also when there was nothing to copy. Ordinal 15. */
+int32_t ORN_CALL FixClickToRunRegKeys(void);
+
+/* Request as above; answers the list of installed MAPI clients: the Extended MAPI clients for "ums_Extended", the
+ * others for any other protocol kind. Ordinal 16. */
+int32_t ORN_CALL GetMapiClients(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
+
 /* ---- Shared texts ---- */
 
 /* A reference-counted UTF-16 text: a pointer to its first unit, NUL-terminated, null when empty. An OrnTextHeader
