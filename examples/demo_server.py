@@ -7,8 +7,8 @@ Writes FOLDER/ca.pem and FOLDER/port, then serves on 127.0.0.1 until one mail ha
 Logins are accepted only under TLS and only with USER and PASSWORD.
 """
 import email
-import warnings
 import email.policy
+import logging
 import os
 import socket
 import ssl
@@ -36,7 +36,8 @@ def make_certificates(d):
 
 
 def main():
-    warnings.simplefilter("ignore", DeprecationWarning)
+    # The server library warns of its own deprecated parts; that is no news for the demo.
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
     folder, user, password = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
     os.makedirs(folder, exist_ok=True)
     make_certificates(folder)
