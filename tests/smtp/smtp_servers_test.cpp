@@ -106,6 +106,27 @@ TEST_F(SmtpServers, EveryModeAndMechanism) {
     }
 }
 
+// Through relays that hand on the server's TLS records one byte at a time, or several of them at once.
+TEST_F(SmtpServers, RecordsSplitOrGathered) {
+    for (const std::string mode : {"trickle", "burst"}) {
+        SCOPED_TRACE(mode);
+        auto client = Client("implicit", Servers().Port("relay", mode), Servers().Password);
+        for (const auto name : {u"DIGEST-MD5", u"CRAM-MD5", u"NTLM"}) client->SetSASLMechanism(name, false);
+        const std::string marker = "Relayed " + mode;
+        TMemoryStream stream(TSharedBytes{"From: anna@example.org\r\nSubject: " + marker + "\r\n\r\n" +
+                                          std::string(100000, 'x') + "\r\n"});
+        try {
+            client->Open();
+            client->Login();
+            client->Send(u"anna@example.org", {TStringItem(u"bert@example.com")}, stream);
+            client->Close(false);
+        } catch (const ESecurityPackError& error) {
+            ADD_FAILURE() << Narrow(error.Message()) << " (" << std::hex << error.ErrorCode << ")";
+        }
+        EXPECT_NE(Servers().Arrived(marker).find(std::string(100000, 'x') + "\r\n"), std::string::npos);
+    }
+}
+
 TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
     const std::map<std::string, TCertificateFault> faults = {
         {"unknown-ca", vrUnknownCA}, {"wrong-host", vrIdentityMismatch}, {"expired", vrOutsideValidityPeriod}};
