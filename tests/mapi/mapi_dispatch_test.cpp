@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include "core/log/message_log.h"
+#include "mapi/rapware_manager.h"
 #include "mapi/send/dispatcher.h"
 #include "platform/runtime/stream.h"
 #include "tests/support/journal.h"
@@ -184,6 +185,17 @@ TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {
     FAccount.FMAPIDialog = true;
     EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
     EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
+TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {
+    FClient.Configure(kAccounts);
+    FAccount.FProtocolKind = ums_Simple;
+    ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
+    // The pooled session that the query takes may be the one of the send, in Simple MAPI mode.
+    TOrnRapwareManager::PrepareSingletonMapiSession(false)->LogonInfo.UseExtendedMAPI = false;
+    TOrnMailClientSimpleRequestInfo request;
+    request.FProfileName = u"Outlook";
+    EXPECT_EQ(TOrnRapwareManager::GetMapiAccounts(request).Count(), 2u);
 }
 
 TEST_F(MapiDispatch, OtherProtocolKindsAreRefused) {
