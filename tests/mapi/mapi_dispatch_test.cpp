@@ -4,6 +4,7 @@
 #include "core/log/message_log.h"
 #include "mapi/rapware_manager.h"
 #include "mapi/send/dispatcher.h"
+#include "mapi/send/send_step.h"
 #include "platform/runtime/stream.h"
 #include "tests/support/journal.h"
 #include "tests/support/standin_client.h"
@@ -196,6 +197,45 @@ TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {
     TOrnMailClientSimpleRequestInfo request;
     request.FProfileName = u"Outlook";
     EXPECT_EQ(TOrnRapwareManager::GetMapiAccounts(request).Count(), 2u);
+}
+
+// A request as the export decodes it; rebuilding hands out the mail of the test.
+struct TFakeRequest {
+    void Rebuild() {
+        ++Rebuilds;
+        FMailMessage = Mail;
+    }
+
+    std::shared_ptr<TOrnMailMapiAccount> FMailAccount;
+    std::shared_ptr<TOrnMailMessage> FMailMessage;
+    std::shared_ptr<TOrnMailMessage> Mail;
+    int Rebuilds = 0;
+};
+
+TEST_F(MapiDispatch, TheSendStepTakesAccountAndMailOutOfTheRequest) {
+    FAccount.FProtocolKind = ums_Simple;
+    TFakeRequest request;
+    request.FMailAccount = std::make_shared<TOrnMailMapiAccount>(FAccount);
+    const std::weak_ptr<TOrnMailMapiAccount> watched = request.FMailAccount;
+    request.Mail = std::make_shared<TOrnMailMessage>();
+    request.Mail->To_()->AddAddress(u"", u"anna@example.org");
+    EXPECT_TRUE(SendMapiMailStep(&request));
+    EXPECT_EQ(request.Rebuilds, 1);
+    EXPECT_EQ(request.FMailAccount, nullptr);
+    EXPECT_EQ(request.FMailMessage, nullptr);
+    EXPECT_TRUE(watched.expired());  // freed once, by the step
+
+    TFakeRequest empty;
+    EXPECT_FALSE(SendMapiMailStep(&empty));
+    EXPECT_EQ(empty.Rebuilds, 0);
+    EXPECT_FALSE(SendMapiMailStep<TFakeRequest>(nullptr));
+
+    FAccount.FProtocolKind = ums_SMTP;
+    TFakeRequest smtp;
+    smtp.FMailAccount = std::make_shared<TOrnMailMapiAccount>(FAccount);
+    smtp.Mail = request.Mail;
+    EXPECT_THROW(SendMapiMailStep(&smtp), Exception);
+    EXPECT_EQ(smtp.FMailAccount, nullptr);
 }
 
 TEST_F(MapiDispatch, OtherProtocolKindsAreRefused) {
