@@ -207,18 +207,16 @@ int32_t TQuotedPrintableStream::GetDecodedSize(int32_t n) const {
 }
 
 void TQuotedPrintableStream::Put(std::string_view piece) {
-    std::string out;
     if (fCharInLineCount + static_cast<int32_t>(piece.size()) > fSplitOnLen) {
-        out = "=\r\n";
+        fOut += "=\r\n";
         fCharInLineCount = 0;
     }
-    out += piece;
+    fOut += piece;
     fCharInLineCount += piece.size();
-    fStream->WriteBuffer(out);
 }
 
-void TQuotedPrintableStream::PutByte(unsigned char c) {
-    if (c == '=' || c < 0x20 || c > 0x7E) {
+void TQuotedPrintableStream::PutByte(unsigned char c, bool escape) {
+    if (escape || c == '=' || c < 0x20 || c > 0x7E) {
         const char escape[3] = {'=', kHex[c >> 4], kHex[c & 15]};
         Put({escape, 3});
     } else {
@@ -230,15 +228,16 @@ void TQuotedPrintableStream::PutByte(unsigned char c) {
 int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || !fStream) return 0;
     const auto* bytes = static_cast<const unsigned char*>(Buffer);
+    fOut.reserve(Count + Count / 8 + 16);
     for (int64_t i = 0; i < Count; ++i) {
         const unsigned char c = bytes[i];
         if (fPendingCR) {
             fPendingCR = false;
             if (c == '\n') {
                 // A real line break: a blank before it would be lost by transport, so it is escaped.
-                if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank));
+                if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
                 fPendingBlank = 0;
-                fStream->WriteBuffer("\r\n");
+                fOut += "\r\n";
                 fCharInLineCount = 0;
                 continue;
             }
@@ -261,15 +260,20 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
             PutByte(c);
         }
     }
+    // One write per call: the output is built here, not byte by byte in the target.
+    fStream->WriteBuffer(fOut);
+    fOut.clear();
     return Count;
 }
 
 void TQuotedPrintableStream::Flush() {
     if (!fStream) return;
-    if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank));
+    if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
     if (fPendingCR) PutByte('\r');
     fPendingBlank = 0;
     fPendingCR = false;
+    fStream->WriteBuffer(fOut);
+    fOut.clear();
 }
 
 int TQuotedPrintableStream::Peek(size_t ahead) {

@@ -98,12 +98,13 @@ public:
 
 private:
     void Put(std::string_view piece);
-    void PutByte(unsigned char c);
+    void PutByte(unsigned char c, bool escape = false);
     int Peek(size_t ahead);
 
     char fPendingBlank = 0;
     bool fPendingCR = false;
-    std::string fIn;  // decoder: source bytes read ahead
+    std::string fOut;  // encoder: output of the current write
+    std::string fIn;   // decoder: source bytes read ahead
     size_t fInStart = 0;
     bool fPadding = false;
 };

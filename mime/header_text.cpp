@@ -129,6 +129,8 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         if (pending.empty()) return;
         std::u16string text;
         if (!TCharset(pendingCharset).Decode(pending, text)) failed = true;
+        // In a whole address line, a decoded name with commas or other specials must stay one phrase.
+        if (IsAddressField(Result, true) && !Result.ends_with(u'"')) QuoteIfNeeded(text);
         Result += text;
         pending.clear();
     };

@@ -221,6 +221,10 @@ std::u16string TMimeTextPart::ContentType() {
     return type.empty() ? u"text" : type;
 }
 
+std::u16string TMimeTextPart::ContentSubtype() {
+    return HeaderContentTypeField() ? TMimePart::ContentSubtype() : u"plain";
+}
+
 std::u16string TMimeTextPart::CharSet() {
     const TMimeHeaderField* field = HeaderContentTypeField();
     return field ? std::u16string(Trim(field->GetParamValue(u"charset"))) : u"";

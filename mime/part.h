@@ -272,6 +272,8 @@ public:
     bool IsTextHtml() override { return TMimePart::IsTextHtml(); }
     bool IsMultipart() override { return false; }
     std::u16string ContentType() override;
+    // "plain" when the part has no Content-Type, as for its type: such text is plain text (RFC 2045).
+    std::u16string ContentSubtype() override;
     TMimeResult GetDataSize(int32_t& Size) override;
     TMimeResult GetData(std::u16string& wsData) override { return TMimePart::GetData(wsData); }
     TMimeResult GetData(TSharedBytes& Buffer, int32_t& BufferSize) override {

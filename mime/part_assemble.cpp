@@ -10,7 +10,15 @@ namespace orn {
 namespace {
 
 // Text is written with CR LF line ends, whatever the lines ended in before.
-std::u16string CanonicalLines(std::u16string_view text) {
+std::u16string CanonicalLines(std::u16string&& text) {
+    bool canonical = true;
+    for (size_t i = 0; i < text.size() && canonical; ++i) {
+        if (text[i] == u'\r')
+            canonical = i + 1 < text.size() && text[++i] == u'\n';
+        else if (text[i] == u'\n')
+            canonical = false;
+    }
+    if (canonical) return std::move(text);
     std::u16string result;
     result.reserve(text.size() + text.size() / 32);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -99,7 +107,10 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     if (!Destination) return 3;
     const std::u16string ownCharset = CharSet();
     const std::u16string effective = ownCharset.empty() ? std::u16string(Charset) : ownCharset;
-    TAnsiStringMIMEStream buffer;
+    // Without a handler that could veto the part, it is written straight into the destination: a mail is not held
+    // once more for each level of nesting.
+    TAnsiStringMIMEStream held;
+    TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
     TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
     if (hooks.Ask(0) || hooks.Ask(2)) {
         hooks.Ask(1);
@@ -118,7 +129,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
         if (!text.empty()) {
             std::string encoded;
             charsetNote = effective.empty() ? u"us-ascii" : effective;
-            const std::u16string lines = CanonicalLines(text);
+            const std::u16string lines = CanonicalLines(std::move(text));
             // Text that the charset cannot hold is written in UTF-8 rather than damaged.
             if (!TCharset(charsetNote).Encode(lines, encoded)) {
                 charsetNote = u"utf-8";
@@ -194,7 +205,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     const TMimeResult headerResult = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
     if (headerResult && !result) result = headerResult;
     if (!header.empty()) header += "\r\n";
-    buffer.WriteString(header);
+    buffer.WriteBuffer(header);
     if (hooks.Ask(3) || hooks.Ask(10)) {
         hooks.Ask(1);
         return hooks.result ? hooks.result : result;
@@ -206,7 +217,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
             TBase64Stream encoder(&buffer, -1, 0);
             encoder.Write(bytes.View().data(), bytes.size());
             encoder.Flush();
-            buffer.WriteString("\r\n");
+            buffer.WriteBuffer("\r\n");
         } else {
             TQuotedPrintableStream encoder(&buffer, -1, 0);
             encoder.Write(bytes.View().data(), bytes.size());
@@ -223,7 +234,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
         if (fMessagePartHandler && fMessagePartHandler->ErrorText().empty()) fMessagePartHandler->SetInternalError();
         return hooks.result;
     }
-    Destination->WriteBuffer(buffer.View());
+    if (fMessagePartHandler) Destination->WriteBuffer(held.View());
     return result ? result : hooks.result;
 }
 
@@ -238,7 +249,8 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
     std::erase(fParts, nullptr);
     const std::u16string ownCharset = CharSet();
     const std::u16string effective = ownCharset.empty() ? std::u16string(Charset) : ownCharset;
-    TAnsiStringMIMEStream buffer;
+    TAnsiStringMIMEStream held;
+    TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
     TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
     if (hooks.Ask(0)) {
         hooks.Ask(1);
@@ -265,7 +277,7 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
     }
     std::string header;
     TMimeResult result = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
-    buffer.WriteString(header + "\r\n");
+    buffer.WriteBuffer(header + "\r\n");
     if (hooks.Ask(3) || hooks.Ask(10)) {
         hooks.Ask(1);
         return hooks.result;
@@ -276,30 +288,30 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
         if (!fParent && !fMessagePartHandler) {
             const std::u16string prefix =
                 fMessage && !fMessage->MIMEPrefix.empty() ? fMessage->MIMEPrefix : Widen(kMimePreamble);
-            buffer.WriteString(Narrow(prefix) + "\r\n");
+            buffer.WriteBuffer(Narrow(prefix) + "\r\n");
         }
         const std::string delimiter = "--" + Narrow(boundary);
         if (fParts.empty()) {
             // Every multipart is closed, also one without parts.
-            buffer.WriteString(delimiter + "--\r\n");
+            buffer.WriteBuffer(delimiter + "--\r\n");
         } else {
-            buffer.WriteString(delimiter + "\r\n");
+            buffer.WriteBuffer(delimiter + "\r\n");
             hooks.Ask(12);
             for (size_t i = 0; i < fParts.size(); ++i) {
                 if (hooks.Ask(13, static_cast<int32_t>(i))) break;
                 const TMimeResult child =
                     fParts[i]->Assemble(&buffer, Charset, HeaderEncoding, BodyEncoding, AttachEncoding, false);
                 if (child && !result) result = child;
-                buffer.WriteString("\r\n");
+                buffer.WriteBuffer("\r\n");
                 hooks.Ask(14, static_cast<int32_t>(i));
-                buffer.WriteString(delimiter + (i + 1 == fParts.size() ? "--\r\n" : "\r\n"));
+                buffer.WriteBuffer(delimiter + (i + 1 == fParts.size() ? "--\r\n" : "\r\n"));
             }
         }
     }
     hooks.Ask(11);
     hooks.Ask(1);
     if (hooks.result > 1) return hooks.result;
-    Destination->WriteBuffer(buffer.View());
+    if (fMessagePartHandler) Destination->WriteBuffer(held.View());
     return result ? result : hooks.result;
 }
 

@@ -200,6 +200,28 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
             fMessagePartHandler->DispatchParseEvent(Input.Source, u"", 10, -1, false, wantData, handled);
         if (handled) return answer;
     }
+    // A registered body handler may take the body, and may ask for its data.
+    TMimePartHandlerRegistry& registry = MimePartHandlers();
+    for (int32_t i = 0; i < registry.GetHandlersCount(); ++i) {
+        const TMimePartHandlerClass* hc = registry.GetHandlerClass(i);
+        if (!hc->CanHandleBody) continue;
+        std::shared_ptr<void> params;
+        bool takes = false;
+        try {
+            takes = hc->CanHandleBody(this, params);
+        } catch (const Exception& error) {
+            if (!(fOptions & mpoRaiseError)) continue;
+            const std::u16string name =
+                !hc->Description.empty() && hc->Description != u"Unknown" ? hc->Description : hc->Name;
+            throw EMimePartHandlerError(u"MessagePartHandler \"" + name + u"\" error: " + error.Message());
+        }
+        if (!takes) continue;
+        SetMessageBodyPartHandler(hc->Create ? hc->Create(params) : std::make_unique<TMimePartHandler>());
+        bool bodyWants = false, bodyHandled = false;
+        fMessageBodyPartHandler->DispatchParseEvent(Input.Source, u"", 10, -1, false, bodyWants, bodyHandled);
+        wantData = wantData || bodyWants;
+        break;
+    }
     if ((fOptions & mpoLoadData) || wantData) {
         if (wantData) fOptions |= mpoLoadData;
         const bool delayed = fOptions & mpoDelayDataDecode;

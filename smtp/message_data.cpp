@@ -28,6 +28,21 @@ size_t HeaderEnd(std::string_view bytes) {
 
 }  // namespace
 
+std::string ReadHeaderText(TStream& message) {
+    const int64_t start = message.Position();
+    std::string text;
+    std::string block(65536, '\0');
+    size_t end = std::string::npos;
+    for (int64_t count; end == std::string::npos && (count = message.Read(block.data(), block.size())) > 0;) {
+        text.append(block, 0, count);
+        end = HeaderEnd(text);
+    }
+    message.SetPosition(start);
+    if (end == std::string::npos) return {};
+    text.resize(end);
+    return text;
+}
+
 TMessageHeader ReadHeaderWithoutBcc(TStream& message) {
     const int64_t start = message.Position();
     std::string text;

@@ -37,3 +37,11 @@ private:
 };
 
 }  // namespace orn
+
+namespace orn {
+
+// The header from the stream's position up to and with its empty line, with any line ends; the position stays where
+// it was. Empty when the stream holds no empty line.
+std::string ReadHeaderText(TStream& message);
+
+}  // namespace orn

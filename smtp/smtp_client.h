@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "mime/message.h"
 #include "platform/runtime/stream.h"
 #include "platform/runtime/string_list.h"
 #include "platform/security/sasl/sasl_client.h"
@@ -69,6 +70,12 @@ public:
     // can end the mail early. With RemoveBCC every Bcc field leaves the transmitted header. A refusal from MAIL FROM
     // on is thrown after RSET, and the session stays open.
     void Send(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message);
+    // Sender: the first address of Sender, else of From, else none. Recipients: To, CC and BCC, each list's plain
+    // addresses and then the members of its groups. The message goes as its assembler writes it.
+    void Send(TMimeMessage& Message);
+    // The envelope as the stream's header names it; the stream is sent from its position.
+    void Send(TStream& Message);
+    void Send(std::u16string_view MailFrom, const TStringList& RcptTo, const TStringList& Message);
 
     // ---- Settings ----
 

@@ -1,9 +1,25 @@
 // Connecting, greeting, the server's extensions, STARTTLS and QUIT.
+#include <algorithm>
+
 #include "platform/runtime/format.h"
 #include "platform/runtime/text.h"
 #include "smtp/smtp_client.h"
 
 namespace orn {
+namespace {
+
+// Only digits make a number; a number too large for 32 bits stops at the largest one.
+int32_t DecimalOrZero(std::u16string_view text) {
+    if (text.empty()) return 0;
+    int64_t value = 0;
+    for (const char16_t c : text) {
+        if (c < u'0' || c > u'9') return 0;
+        value = std::min<int64_t>(value * 10 + (c - u'0'), INT32_MAX);
+    }
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
 
 TSmtpProtocolClient::TSmtpProtocolClient(std::unique_ptr<TTransport> transport) : TCommandClient(std::move(transport)) {
     SetPort(25);
@@ -63,15 +79,7 @@ void TSmtpProtocolClient::ParseExtensions(std::u16string_view ReplyText) {
         const std::u16string_view text = Trim(lines[i].substr(4));
         if (StartsText(text, u"SIZE ")) {
             FExtSizeSupported = true;
-            const std::u16string_view digits = text.substr(5);
-            FMaxMessageSize = 0;
-            for (const char16_t c : digits) {
-                if (c < u'0' || c > u'9' || FMaxMessageSize > (INT32_MAX - 9) / 10) {
-                    FMaxMessageSize = c < u'0' || c > u'9' ? 0 : FMaxMessageSize;
-                    break;
-                }
-                FMaxMessageSize = FMaxMessageSize * 10 + (c - u'0');
-            }
+            FMaxMessageSize = DecimalOrZero(text.substr(5));
         } else if (SameText(text, u"BINARYMIME")) {
             FExtBinarySupported = true;
         } else if (SameText(text, u"CHUNKING")) {

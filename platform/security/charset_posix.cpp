@@ -1,5 +1,6 @@
 #include <errno.h>
 #include <iconv.h>
+#include <algorithm>
 
 #include "platform/security/charset.h"
 
@@ -79,37 +80,32 @@ bool SystemEncode(const TSystemCharset& charset, std::u16string_view text, std::
     char* in = source.data();
     size_t inLeft = source.size();
     size_t done = 0;
-    while (true) {
+    while (inLeft > 0) {
         char* outPtr = out.data() + done;
         size_t outLeft = out.size() - done;
-        const size_t result = inLeft == 0 ? iconv(converter.Get(), nullptr, nullptr, &outPtr, &outLeft)
-                                          : iconv(converter.Get(), &in, &inLeft, &outPtr, &outLeft);
+        const size_t result = iconv(converter.Get(), &in, &inLeft, &outPtr, &outLeft);
         done = outPtr - out.data();
-        if (result != static_cast<size_t>(-1)) {
-            if (inLeft == 0) break;
-            continue;
-        }
+        if (result != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
             continue;
         }
         // A character the charset lacks: "?" for it, a surrogate pair counting as one character.
         ok = false;
-        if (out.size() - done < 1) out.resize(out.size() * 2);
+        if (out.size() - done < 8) out.resize(out.size() * 2);
         out[done++] = '?';
         const auto unit =
             static_cast<char16_t>(static_cast<unsigned char>(in[0]) | static_cast<unsigned char>(in[1]) << 8);
-        const size_t skip = unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 ? 4 : 2;
-        in += std::min(skip, inLeft);
-        inLeft -= std::min(skip, inLeft);
-        if (inLeft == 0) {
-            char* endPtr = out.data() + done;
-            size_t endLeft = out.size() - done;
-            iconv(converter.Get(), nullptr, nullptr, &endPtr, &endLeft);
-            done = endPtr - out.data();
-            break;
-        }
+        const size_t skip = std::min<size_t>(unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 4 ? 4 : 2, inLeft);
+        in += skip;
+        inLeft -= skip;
     }
+    // The shift back to ASCII of stateful sets.
+    if (out.size() - done < 16) out.resize(out.size() + 16);
+    char* endPtr = out.data() + done;
+    size_t endLeft = out.size() - done;
+    iconv(converter.Get(), nullptr, nullptr, &endPtr, &endLeft);
+    done = endPtr - out.data();
     out.resize(done);
     bytes = std::move(out);
     return ok;

@@ -115,7 +115,23 @@ bool SystemEncode(const TSystemCharset& charset, std::u16string_view text, std::
         SystemDecode(charset, bytes, back);
         return back == text;
     }
-    return !usedDefault;
+    if (!usedDefault) return true;
+    // Again one character at a time, so that a surrogate pair the page lacks becomes a single "?".
+    bytes.clear();
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+        char piece[16];
+        BOOL missing = FALSE;
+        const int size = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, Wide(text.data() + i), n, piece, sizeof piece,
+                                             "?", &missing);
+        if (missing || size <= 0)
+            bytes += '?';
+        else
+            bytes.append(piece, size);
+        i += n;
+    }
+    if (viaEuc) bytes = EucToIso2022(bytes);
+    return false;
 }
 
 }  // namespace orn

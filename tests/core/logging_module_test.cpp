@@ -120,5 +120,30 @@ TEST_F(LoggingModule, SeesRequestsWithoutTheirPasswords) {
                             "LeaveChapter|TOrnMailDataWrapper|SetData<T>"));
 }
 
+struct TAnswer {
+    static void Members(auto& self, auto&& member) { member("FText", self.FText); }
+    std::u16string FText;
+};
+
+TEST_F(LoggingModule, SeesAnswersAndRefusedCallsInTheFramesChapters) {
+    const TAnswer answer{u"hi"};
+    char buffer[32];
+    EXPECT_EQ(TOrnMailDataWrapper::GetData(buffer, 31, [&] { return &answer; }), 0);
+    EXPECT_EQ(TOrnMailDataWrapper::GetData(nullptr, 0, [] { return std::optional<TAnswer>(); }), -1);
+    EXPECT_EQ(TOrnMailDataWrapper::SetData<TAnswer>("e30=", 0, [](auto*) { return true; }), -1);
+    const std::string badParameters =
+        "SendMessage|2|Fehler - Parametrsierung der Schnittstellenfunktion ist fehlerhaft.";
+    const std::string failed = "SendMessage|2|Funktion wurde fehlerhaft durchgeführt.";
+    EXPECT_THAT(FLog.Take(),
+                ElementsAre("EnterChapter|TOrnMailDataWrapper|GetData<T>",
+                            "SendFormat|27|Ausgehende Daten sind wie folgt: \r\nBuffer: %0:s\r\nDaten: %1:s|"
+                            "eyJ0ZXh0IjoiaGkifQ==|{\"text\":\"hi\"}",
+                            "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+                            "LeaveChapter|TOrnMailDataWrapper|GetData<T>",
+                            "EnterChapter|TOrnMailDataWrapper|GetData<T>", badParameters, failed,
+                            "LeaveChapter|TOrnMailDataWrapper|GetData<T>", "EnterChapter|OrnMail|SetData<T>",
+                            badParameters, failed, "LeaveChapter|TOrnMailDataWrapper|SetData<T>"));
+}
+
 }  // namespace
 }  // namespace orn::test

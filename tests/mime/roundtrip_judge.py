@@ -28,14 +28,20 @@ PDF = b"%PDF-1.4\r\n" + bytes(range(128, 256)) * 300 + b"\r\n%%EOF\r\n"
 CASES = {}
 
 
-def case(name, expect_ok=True):
+MODEL_CASES = set()
+
+
+def case(name, expect_ok=True, model=False):
+    """model: the mail also goes through the mail model, which keeps people, subject, bodies and attachments."""
     def register(build):
         CASES[name] = (build(), expect_ok)
+        if model:
+            MODEL_CASES.add(name)
         return build
     return register
 
 
-@case("outlook_alternative")
+@case("outlook_alternative", model=True)
 def _():
     return mail(
         "From: =?iso-8859-1?Q?M=FCller=2C_Hans?= <hans.mueller@example.de>",
@@ -72,7 +78,7 @@ def _():
         "")
 
 
-@case("outlook_related_attachments")
+@case("outlook_related_attachments", model=True)
 def _():
     return mail(
         "From: \"Dr. A. Meier\" <meier@example.de>",
@@ -108,7 +114,7 @@ def _():
         "")
 
 
-@case("thunderbird_flowed_rfc2231")
+@case("thunderbird_flowed_rfc2231", model=True)
 def _():
     return mail(
         "Subject: Re: Treffen am =?UTF-8?Q?Montag_=E2=80=93_neue_Zeit?=",
@@ -146,7 +152,7 @@ def _():
         "")
 
 
-@case("apple_mail_inline")
+@case("apple_mail_inline", model=True)
 def _():
     return mail(
         "From: Lena Vogel <lena@example.net>",
@@ -177,7 +183,7 @@ def _():
         "")
 
 
-@case("webmail_alternative_base64")
+@case("webmail_alternative_base64", model=True)
 def _():
     return mail(
         "MIME-Version: 1.0",
@@ -205,7 +211,7 @@ def _():
         "")
 
 
-@case("lf_line_ends")
+@case("lf_line_ends", model=True)
 def _():
     return b"\n".join([
         b"From: a@example.com", b"To: b@example.com", b"Subject: LF only",
@@ -215,7 +221,7 @@ def _():
         b64(PDF[:500]).replace(CRLF, b"\n"), b"--zz--", b""])
 
 
-@case("header_free_text")
+@case("header_free_text", model=True)
 def _():
     return mail(
         "From: \"Dr. A. Meier\" <m@x.de>",
@@ -243,7 +249,7 @@ def _():
         "--b1--", "")
 
 
-@case("unencodable_header_text")
+@case("unencodable_header_text", model=True)
 def _():
     return mail(
         "From: =?utf-8?B?8J+YgCBTbWlsZXk=?= <s@x.de>", "To: b@x.de",
@@ -252,7 +258,7 @@ def _():
         "--b1", "Content-Type: text/plain; charset=us-ascii", "", "plain", "--b1--", "")
 
 
-@case("split_character_words")
+@case("split_character_words", model=True)
 def _():
     # "ü" split between two adjacent words of one charset.
     return mail("From: a@x.de", "To: b@x.de", "Subject: =?utf-8?Q?Gr=C3?= =?utf-8?Q?=BC=C3=9Fe?=", "", "x")
@@ -269,17 +275,22 @@ def _():
         "Content-Transfer-Encoding: base64", "", b64(b"data"), "--b1--", "")
 
 
+@case("raw_utf8_subject", model=True)
+def _():
+    return CRLF.join([b"From: a@x.de", b"To: b@x.de", "Subject: Grüße aus Köln – 5 €".encode(), b"", b"Text"])
+
+
 @case("non_ascii_address", expect_ok=False)
 def _():
     return mail("From: a@x.de", "To: j\xf6rg@x.de", "Subject: x", "", "x")
 
 
-@case("long_tokens")
+@case("long_tokens", model=True)
 def _():
     name = "Quartalsbericht_" + "_".join(["Abteilung%02d" % i for i in range(12)]) + ".pdf"
     return mail(
         "From: a@x.de", "To: b@x.de",
-        "Subject: " + " ".join(["Wort%d" % i for i in range(60)]) + " " + "=?iso-8859-1?Q?=FCber?= " * 30,
+        "Subject: " + " ".join(["Wort%d" % i for i in range(60)]) + " " + " ".join(["=?iso-8859-1?Q?=FCber?="] * 30),
         "X-Link: https://example.com/" + "a1b2c3d4" * 30 + "?q=1",
         "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b1\"", "",
         "--b1", "Content-Type: application/pdf; name=\"%s\"" % name,
@@ -332,7 +343,7 @@ def _():
         "--b1--", "")
 
 
-@case("boundary_at_buffer_edge")
+@case("boundary_at_buffer_edge", model=True)
 def _():
     head = mail("From: a@x.de", "To: b@x.de", "Subject: edge", "MIME-Version: 1.0",
                 "Content-Type: multipart/mixed; boundary=b", "", "--b",
@@ -340,7 +351,7 @@ def _():
     return head + b"z" * 65528 + mail("", "--b", "Content-Type: text/plain", "", "second", "--b--", "")
 
 
-@case("unclosed_inner_multipart")
+@case("unclosed_inner_multipart", model=True)
 def _():
     return mail(
         "From: a@x.de", "To: b@x.de", "Subject: unclosed", "MIME-Version: 1.0",
@@ -407,22 +418,76 @@ def view(raw):
     return seen
 
 
-def main():
-    tool = sys.argv[1:]
-    failures = 0
+def model_view(raw):
+    """What the mail model keeps: people, subject, the plain and HTML bodies, the attachments' names and bytes."""
+    message = email.message_from_bytes(raw, policy=email.policy.default)
+    seen = {}
+    for name in ("from", "to", "cc", "bcc"):
+        header = message.get(name)
+        seen[name] = sorted((" ".join(a.display_name.split()), a.addr_spec) for a in header.addresses) if header else []
+    seen["subject"] = str(message.get("subject", ""))
+    bodies = {"plain": "", "html": ""}
+    names, contents = [], []
+    for part in message.walk():
+        if part.is_multipart():
+            continue
+        filename = part.get_filename()
+        attached = part.get_content_disposition() == "attachment"
+        if part.get_content_type() in ("text/plain", "text/html") and not attached and not (filename and False):
+            if part.get_content_type() == "text/plain" and filename and attached:
+                pass
+            else:
+                payload = part.get_payload(decode=True) or b""
+                try:
+                    text = payload.decode(part.get_content_charset() or "ascii")
+                except (LookupError, UnicodeDecodeError):
+                    text = payload.decode("latin-1")
+                bodies[part.get_content_subtype()] += normalized(text)
+                continue
+        if filename:
+            names.append(filename)
+        contents.append(part.get_payload(decode=True))
+    seen["plain"] = bodies["plain"].strip()
+    seen["html"] = bodies["html"].strip()
+    seen["names"] = sorted(names)
+    seen["contents"] = sorted(contents)
+    return seen
+
+
+def run(tool, cases, model):
+    """Writes the cases, runs the tool over them, and answers {name: (status, written)}."""
+    results = {}
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "in"), os.path.join(folder, "out")
         os.mkdir(source)
         os.mkdir(target)
-        for name, (raw, _) in CASES.items():
+        for name in cases:
             with open(os.path.join(source, name + ".eml"), "wb") as f:
-                f.write(raw)
-        subprocess.run(tool + [source, target], check=True, stdout=subprocess.DEVNULL)
-        for name, (raw, expect_ok) in CASES.items():
+                f.write(CASES[name][0])
+        subprocess.run(tool + [source, target] + (["model"] if model else []), check=True, stdout=subprocess.DEVNULL)
+        for name in cases:
             with open(os.path.join(target, name + ".status")) as f:
                 status = f.read().strip()
             with open(os.path.join(target, name + ".eml"), "rb") as f:
-                written = f.read()
+                results[name] = (status, f.read())
+    return results
+
+
+def main():
+    tool = sys.argv[1:]
+    failures = 0
+    for name, (status, written) in sorted(run(tool, MODEL_CASES, True).items()):
+        problems = [] if status == "parse 0 assemble 0" else [status]
+        if not problems:
+            before, after = model_view(CASES[name][0]), model_view(written)
+            problems = ["%s: %r != %r" % (key, before[key], after[key]) for key in before if before[key] != after[key]]
+        if problems:
+            failures += 1
+            print("FAIL model %s:\n  %s" % (name, "\n  ".join(p[:1500] for p in problems)))
+    engine = run(tool, CASES, False)
+    if True:
+        for name, (raw, expect_ok) in CASES.items():
+            status, written = engine[name]
             ok = status == "parse 0 assemble 0"
             if not expect_ok:
                 if ok:
@@ -450,7 +515,7 @@ def main():
             if problems:
                 failures += 1
                 print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
-    print("%d passed, %d failed" % (len(CASES) - failures, failures))
+    print("%d passed, %d failed" % (len(CASES) + len(MODEL_CASES) - failures, failures))
     return 1 if failures else 0
 
 

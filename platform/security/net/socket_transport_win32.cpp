@@ -141,7 +141,7 @@ private:
             ULONG attributes = 0;
             const SECURITY_STATUS status = InitializeSecurityContextW(
                 &*FCredentials, first ? nullptr : &*FContext, target.data(), kContextRequests, 0, 0,
-                first ? nullptr : &inputDesc, 0, first ? &context : nullptr, &output.Desc, &attributes, nullptr);
+                first ? nullptr : &inputDesc, 0, first ? &context : &*FContext, &output.Desc, &attributes, nullptr);
             if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) FContext = context;
             if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), deadline);
             if (status == SEC_E_INCOMPLETE_MESSAGE) {
@@ -216,7 +216,7 @@ private:
             ULONG attributes = 0;
             const SECURITY_STATUS status =
                 InitializeSecurityContextW(&*FCredentials, &*FContext, nullptr, kContextRequests, 0, 0, &inputDesc, 0,
-                                           nullptr, &output.Desc, &attributes, nullptr);
+                                           &*FContext, &output.Desc, &attributes, nullptr);
             if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), TDeadline(TTimeout(30000)));
             if (status == SEC_E_INCOMPLETE_MESSAGE) return;
             KeepExtra(input[1]);
@@ -249,7 +249,7 @@ private:
         if (ApplyControlToken(&*FContext, &tokenDesc) != SEC_E_OK) return;
         TOutputToken output;
         ULONG attributes = 0;
-        InitializeSecurityContextW(&*FCredentials, &*FContext, nullptr, kContextRequests, 0, 0, nullptr, 0, nullptr,
+        InitializeSecurityContextW(&*FCredentials, &*FContext, nullptr, kContextRequests, 0, 0, nullptr, 0, &*FContext,
                                    &output.Desc, &attributes, nullptr);
         FConnection.SendWithoutWaiting(output.Bytes());
     }

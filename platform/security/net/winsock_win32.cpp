@@ -148,9 +148,10 @@ void TWinsockConnection::Close() noexcept {
 
 std::u16string TWinsockConnection::LocalHostName() {
     StartWinsock();
-    wchar_t name[256] = {};
-    if (GetHostNameW(name, 256) != 0) return u"localhost";
-    return FromWide(name);
+    // The ANSI form, which every version of Windows has; host names are ASCII.
+    char name[256] = {};
+    if (gethostname(name, sizeof(name)) != 0) return u"localhost";
+    return Widen(name);
 }
 
 }  // namespace orn
