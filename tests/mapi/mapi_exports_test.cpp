@@ -71,6 +71,18 @@ const std::string kAccounts = R"({"profiles":[{"name":"Büro","default":true},{"
      "0x00140003":1},
     {"0x00010003":9,"0x000B001F":"ohne Adresse"}]})";
 
+const char kMail[] =
+    "From: anna@example.org\r\nTo: Bert <bert@example.org>\r\nCc: carl@example.org\r\nSubject: Hallo Welt\r\n"
+    "\r\nDer Text\r\n";
+
+std::string SendRequest(const std::string& protocolKind, bool smtpMode, bool autoDispose = true) {
+    return std::string(R"({"autoDispose":)") + (autoDispose ? "true" : "false") +
+           R"(,"mailAccount":{"protocolKind":")" + protocolKind +
+           R"(","mailAdress":"anna@example.org","mAPIClient":"Microsoft Outlook","mAPIProfil":"Outlook","sMTPModus":)" +
+           (smtpMode ? "true" : "false") + R"(},"mailMessageText":)" + JsonString(kMail) +
+           R"(,"messageType":"mmt_Plain"})";
+}
+
 TEST(MapiExportsWithoutClient, AnswerTruthfully) {
     const TLoadedDll dll;
     EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
@@ -78,6 +90,8 @@ TEST(MapiExportsWithoutClient, AnswerTruthfully) {
     EXPECT_EQ(dll.Ask("GetMapiProfiles"), R"({"listHelper":[0],"items":[]})");
     EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Extended-MAPI"));
     EXPECT_THAT(dll.Ask("GetMapiOutlookExchangeVersion"), HasSubstr(R"("version":"NoOutlookInstalled")"));
+    EXPECT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Microsoft Outlook"));
 }
 
 class MapiExports : public testing::Test {
@@ -101,6 +115,36 @@ TEST_F(MapiExports, ListClientsByKindOfMapi) {
     EXPECT_THAT(simple, Not(HasSubstr("Microsoft Outlook")));
     EXPECT_EQ(ORN_EXPORT(FDll, SystemSupportesExtendedMapi)(), 0);
     EXPECT_EQ(FDll.Ask("GetMapiClients", "nonsense{"), "");
+}
+
+TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
+    for (const bool autoDispose : {true, false}) {
+        FClient.Configure("{}");
+        EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Simple", true, autoDispose)), ORN_OK);
+        const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(Text(*sends[0], "subject"), "Hallo Welt");
+        ASSERT_EQ((*sends[0])["recipients"].Size(), 2u);
+        EXPECT_EQ(Text((*sends[0])["recipients"][0], "name"), "Bert");
+        EXPECT_EQ(Text((*sends[0])["recipients"][1], "address"), "SMTP:carl@example.org");
+    }
+}
+
+TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
+    FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
+    const auto submits = TJournal(FClient.Journal()).Calls("SubmitMessage");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(Text(*submits[0], "mime"), kMail);
+    EXPECT_EQ((*submits[0])["mimeFlags"].GetUint(), 0x22u);
+}
+
+TEST_F(MapiExports, SendRefusesWhatMapiCannotTake) {
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_SMTP", false)), ORN_FAILED);
+    EXPECT_THAT(FDll.Messages(), Contains("Ungültige Parametrisierung des MAPI-Dispatchers!"));
+    EXPECT_EQ(FDll.Command("SendMapiMail", R"({"mailMessageText":"Subject: x\r\n\r\n"})"), ORN_FAILED);
+    EXPECT_EQ(FDll.Command("SendMapiMail", "{"), ORN_FAILED);
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
 }
 
 TEST_F(MapiExports, ListProfiles) {
