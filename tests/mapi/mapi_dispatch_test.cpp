@@ -180,6 +180,18 @@ TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
     EXPECT_TRUE(Logged(u"Niemand <nobody@example.org>"));
 }
 
+TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) {
+    FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"CreateOneOff":-2147467259},)"));
+    FAccount.FProtocolKind = ums_Extended;
+    EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("SubmitMessage").empty());
+    EXPECT_TRUE(Logged(u"nicht alle Empfänger"));
+
+    FAccount.FMAPIDialog = true;
+    EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
 TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {
     FClient.Configure(std::string(kAccounts).insert(1, R"("showFormResult":-2147221229,)"));
     FAccount.FProtocolKind = ums_Extended;

@@ -1,11 +1,13 @@
 // The MAPI exports of the built DLL, as a host calls them, against the stand-in mail client.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "tests/support/journal.h"
 #include "tests/support/loaded_dll.h"
+#include "tests/support/recorded_log.h"
 #include "tests/support/standin_client.h"
 
 namespace orn::test {
@@ -127,6 +129,37 @@ TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
         ASSERT_EQ((*sends[0])["recipients"].Size(), 2u);
         EXPECT_EQ(Text((*sends[0])["recipients"][0], "name"), "Bert");
         EXPECT_EQ(Text((*sends[0])["recipients"][1], "address"), "SMTP:carl@example.org");
+    }
+}
+
+TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
+    const TStandInClient client;
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    log.Take();
+    ASSERT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Simple", false)), ORN_OK);
+    const std::vector<std::string> lines = log.Take();
+    const std::vector<std::string> expected{
+        "SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|SendMapiMail",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|Create",
+        "SendMessage|28|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Message Interface wird zugeordnet.",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|DispatchMessage",
+        "SendMessage|27|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Session Login wird durchgeführt.",
+        "SendMessage|28|Mapi-Message Interface wird erzeugt.",
+        "SendFormat|28|%0:s wird zugeordnet.|Empfänger",
+        "SendFormat|27|%0:s wird der Wert \"%1:s\" kopiert.|Sender|Bert <bert@example.org>",
+        "SendFormat|28|%0:s wird zugeordnet.|Dateianhänge",
+        "SendMessage|28|E-Mail wird an den Mapi-Client übergeben.",
+        "SendMessage|28|Mapi-Session Logout wird durchgeführt.",
+        "SendMessage|27|Funktion wurde vollständig durchgeführt."};
+    // The expected lines come in this order, with others between them.
+    auto next = lines.begin();
+    for (const std::string& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
     }
 }
 
