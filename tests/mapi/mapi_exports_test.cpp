@@ -196,6 +196,12 @@ TEST_F(MapiExports, ListTheAccountsOfAProfile) {
     const auto logons = TJournal(FClient.Journal()).Calls("MAPILogonEx");
     ASSERT_EQ(logons.size(), 2u);  // the length, then the text
     EXPECT_EQ(Text(*logons[0], "profile"), "Büro");
+
+    // The first account has no address: it is not listed, and no other becomes the standard.
+    FClient.Configure(
+        R"({"accounts":[{"0x00010003":1,"0x000B001F":"leer"},{"0x00010003":2,"0x0002001F":"b@example.org"}]})");
+    EXPECT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"),
+                HasSubstr(R"("eMailAdress":"b@example.org","standard":false)"));
 }
 
 TEST_F(MapiExports, AccountsOfAFailingManagerAreAnEmptyListWithTheReason) {
@@ -220,7 +226,13 @@ TEST_F(MapiExports, TellTheVersionsOfClientAndOutlook) {
     SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", folder);
     SetMachineText(L"SOFTWARE\\Microsoft\\Office\\ClickToRun\\Configuration", L"InstallationPath", L"C:\\Office");
     const std::string version = FDll.Ask("GetMapiOutlookExchangeVersion");
+    // An Outlook of the Store has no mode text.
+    const std::wstring store = TempFolder(L"orn_outlook_root\\WindowsApps");
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (store + L"OUTLOOK.EXE").c_str(), FALSE);
+    SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", store);
+    const std::string storeVersion = FDll.Ask("GetMapiOutlookExchangeVersion");
     DeleteMachineTree(L"SOFTWARE\\Microsoft\\Office");
+    EXPECT_THAT(storeVersion, HasSubstr(R"("mode":"","version":"OL2016")"));
     EXPECT_EQ(version, R"({"bitness":"32bit","mAPI_DLL":")" + library +
                            R"(","mode":"ClickToRun","version":"OL2016","versionNr":"8.1.1.36","isExtendedMapi":true})");
 }
