@@ -90,10 +90,22 @@ TEST(MapiExportsWithoutClient, AnswerTruthfully) {
     EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
     EXPECT_THAT(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Extended"})"), HasSubstr(R"("listHelper":[0])"));
     EXPECT_EQ(dll.Ask("GetMapiProfiles"), R"({"listHelper":[0],"items":[]})");
-    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Extended-MAPI"));
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "MAPI-Client"));
     EXPECT_THAT(dll.Ask("GetMapiOutlookExchangeVersion"), HasSubstr(R"("version":"NoOutlookInstalled")"));
     EXPECT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_FAILED);
     EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Microsoft Outlook"));
+}
+
+TEST(MapiExportsWithoutClient, WithNoClientRegisteredAtAll) {
+    // This prefix is the tests' own; its system client goes for good.
+    DeleteMachineTree(L"Software\\Clients\\Mail");
+    const TLoadedDll dll;
+    EXPECT_EQ(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Simple"})"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+    std::string request = SendRequest("ums_Simple", false);
+    request.replace(request.find("Microsoft Outlook"), 17, "");
+    EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Es ist kein MAPI-Client installiert"));
 }
 
 class MapiExports : public testing::Test {
