@@ -94,9 +94,15 @@ def make_sasl(d):
     return sasl
 
 
-def start(d):
+def as_root():
+    """Postfix starts as root only; a user who may use sudo without a password gets there that way."""
     if os.geteuid() != 0:
+        if shutil.which("sudo"):
+            os.execvp("sudo", ["sudo", "-n", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
         sys.exit("The private Postfix must be started as root.")
+
+
+def start(d):
     stop(d)
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(os.path.join(d, "mail"))
@@ -253,6 +259,8 @@ def keep(d, port):
 
 if __name__ == "__main__":
     command, folder = sys.argv[1], os.path.abspath(sys.argv[2])
+    if command in ("start", "stop"):
+        as_root()
     if command == "start":
         start(folder)
     elif command == "stop":
