@@ -185,8 +185,9 @@ void TMimeHeaderField::SetParamValue(std::u16string_view ParamName, std::u16stri
 TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset, std::u16string_view, bool) {
     Clear();
     // Lines end in CR LF or LF alone. Unfolding removes only the line breaks, so the blanks of the value stay.
-    size_t lineEnd = Source.find('\n', Offset);
-    if (lineEnd == Source.npos) return 0;
+    // The last line counts also without a line end.
+    if (Offset >= Source.size()) return 0;
+    size_t lineEnd = std::min(Source.find('\n', Offset), Source.size());
     std::string raw;
     size_t position = Offset;
     while (true) {
@@ -195,11 +196,9 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
         raw += line;
         position = lineEnd + 1;
         if (position >= Source.size() || !IsBlank(Source[position])) break;
-        const size_t next = Source.find('\n', position);
-        if (next == Source.npos) break;
-        lineEnd = next;
+        lineEnd = std::min(Source.find('\n', position), Source.size());
     }
-    Offset = position;
+    Offset = std::min(position, Source.size());
     while (!raw.empty() && IsBlank(raw.back())) raw.pop_back();
     const size_t colon = raw.find(':');
     if (colon == raw.npos) return 0;

@@ -323,6 +323,10 @@ struct TParseInput {
 // Beyond this depth of nested multiparts parsing fails, so hostile mails cannot exhaust the stack.
 inline constexpr int kMaxMimeNesting = 100;
 
+// Where a header block that starts at `from` ends: behind its empty line, or at `limit` when the lines before it all
+// look like header lines (a part without body). `from` itself when there is no header.
+size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit);
+
 // The delimiter search: true when the delimiter found is the closing one. Length is the bytes from the line break
 // before the delimiter to the end of its line; 0 when none was found. Lines may end in LF alone.
 bool FindBoundary(TStream* Source, std::u16string_view Delimiter, int32_t& Length);
