@@ -184,19 +184,22 @@ void TMimeHeaderField::SetParamValue(std::u16string_view ParamName, std::u16stri
 
 TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset, std::u16string_view, bool) {
     Clear();
-    // Lines end in CR LF or LF alone. Unfolding removes only the line breaks, so the blanks of the value stay.
-    // The last line counts also without a line end.
+    // Lines end in CR LF, or in LF or CR alone, as readers take them. Unfolding removes only the line breaks, so the
+    // blanks of the value stay. The last line counts also without a line end.
     if (Offset >= Source.size()) return 0;
-    size_t lineEnd = std::min(Source.find('\n', Offset), Source.size());
+    auto lineEnd = [&](size_t from, size_t& next) {
+        const size_t end = std::min(Source.find_first_of("\r\n", from), Source.size());
+        next = end + (Source.substr(end, 2) == "\r\n" ? 2 : 1);
+        return end;
+    };
     std::string raw;
     size_t position = Offset;
     while (true) {
-        std::string_view line = Source.substr(position, lineEnd - position);
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        raw += line;
-        position = lineEnd + 1;
+        size_t next = 0;
+        const size_t end = lineEnd(position, next);
+        raw += Source.substr(position, end - position);
+        position = next;
         if (position >= Source.size() || !IsBlank(Source[position])) break;
-        lineEnd = std::min(Source.find('\n', position), Source.size());
     }
     Offset = std::min(position, Source.size());
     while (!raw.empty() && IsBlank(raw.back())) raw.pop_back();

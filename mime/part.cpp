@@ -59,6 +59,7 @@ void TMimePart::Clear() {
     fConvertResult = 0;
     fHeader->Clear();
     fStream = nullptr;
+    fOwnedStream.reset();
     fStreamPosBegin = -1;
     fBodyLen = -1;
     fOptions = 0;
@@ -111,7 +112,10 @@ void TMimePart::Assign(const TMimePart& Source) {
 
 void TMimePart::SetOptions(TMimeParsingOptions Value) {
     fOptions = Value;
-    if (!(Value & mpoStoreStream)) fStream = nullptr;
+    if (!(Value & mpoStoreStream)) {
+        fStream = nullptr;
+        fOwnedStream.reset();
+    }
     if (!(Value & mpoLoadData)) {
         FData = {};
         fHasData = false;

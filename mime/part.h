@@ -124,6 +124,8 @@ public:
     TMimeHeaderField* HeaderContentLocationField() const { return GetHeaderField(u"Content-Location"); }
 
     TStream* Stream() const { return fStream; }
+    // The part owns the stream it refers to (a copy of its source that a handler asked for).
+    bool DisposeStream() const { return fOwnedStream != nullptr; }
     int32_t StreamPosBegin() const { return fStreamPosBegin; }
     int32_t BodyLen() const { return fBodyLen; }
     bool DisposeDataStream() const { return FDisposeDataStream; }
@@ -173,6 +175,7 @@ protected:
     TMimePart* fParent = nullptr;
     TMimeParsingOptions fOptions = 0;
     TStream* fStream = nullptr;
+    std::shared_ptr<TStream> fOwnedStream;
     int32_t fStreamPosBegin = -1;
     int32_t fBodyLen = -1;
     bool FDisposeDataStream = true;

@@ -381,6 +381,13 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
     if (match != own) Position = end;
     fBodyLen = static_cast<int32_t>(end - bodyStart);
     fSourceBody = Input.Data.Slice(bodyStart, end - bodyStart);
+    if (fMessagePartHandler && fMessagePartHandler->NeedsOwnStream() && !(fOptions & mpoStoreStream)) {
+        // The handler reads the list's body later: the list keeps it as a stream of its own.
+        fOwnedStream = std::make_shared<TMemoryStream>(fSourceBody);
+        fStream = fOwnedStream.get();
+        fStreamPosBegin = 0;
+        fOptions |= mpoStoreStream;
+    }
     if (bActivatePartHandlers && fMessagePartHandler) result = fMessagePartHandler->Activate(false);
     if (!(fOptions & mpoStoreStream)) {
         fStream = nullptr;
