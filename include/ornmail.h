@@ -99,6 +99,14 @@ bool ORN_CALL AddCodeSiteLineSplitter(const char* AText);
  * once the server has accepted the mail. Ordinal 3. */
 int32_t ORN_CALL SendSMTPMail(const char* AData, int32_t ADataLen);
 
+/* ---- MAPI: sending ---- */
+
+/* Request {"autoDispose","mailAccount","mailMessageText","messageType"} with a MAPI account: hands the mail to the
+ * MAPI client, through Simple MAPI for "ums_Simple" and through Outlook for "ums_Extended" (the MIME text with its
+ * headers when "sMTPModus" is true). Submits it, or shows the client's compose window when "mAPIDialog" is true.
+ * ORN_OK when the client took the mail. Ordinal 10. */
+int32_t ORN_CALL SendMapiMail(const char* AData, int32_t ADataLen);
+
 /* ---- MAPI: installation, bridge servers, repair ---- */
 
 /* Each takes a request and answers by the two-call protocol; ADataLen is not read. A request that cannot be decoded
