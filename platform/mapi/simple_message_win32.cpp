@@ -109,8 +109,10 @@ public:
 private:
     ULONG Send(ULONG flags) {
         const TMapiLibrary& library = *FConnection->Library;
-        const auto sendWide = library.Find<MAPISendMailWFunc>(nullptr, "MAPISendMailW");
-        const auto sendAnsi = library.Find<MAPISendMailAFunc>(nullptr, "MAPISendMail");
+        // Without a session of its own the client logs on for the send, and may have to ask.
+        if (!FConnection->LoggedOn) flags |= kSimpleLogonUI;
+        const auto sendWide = library.Find<MAPISendMailWFunc>("MAPISendMailW@20", "MAPISendMailW");
+        const auto sendAnsi = library.Find<MAPISendMailAFunc>("MAPISendMail@20", "MAPISendMail");
         if (!sendWide && !sendAnsi)
             throw EMapiError(u"Die Bibliothek " + library.Path() + u" bietet MAPISendMail nicht an.");
         if (sendWide) {

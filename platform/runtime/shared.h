@@ -17,6 +17,8 @@ public:
     TShared(TString&& value) : FOwner(std::make_shared<const TString>(std::move(value))), FView(*FOwner) {}
     TShared(const TString& value) : TShared(TString(value)) {}
     TShared(const Char* value) : TShared(TString(value)) {}
+    // Shares a string that somebody else keeps; `view` must lie inside it.
+    TShared(std::shared_ptr<const TString> owner, TView view) : FOwner(std::move(owner)), FView(view) {}
     // Declared so that a moved-from value keeps its owner along with its view.
     TShared(const TShared&) = default;
     TShared& operator=(const TShared&) = default;

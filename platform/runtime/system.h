@@ -12,6 +12,9 @@ namespace orn {
 // Local time.
 TDateTime Now();
 
+// Minutes that local time is ahead of UTC now (negative west of Greenwich).
+int LocalUtcOffsetMinutes();
+
 // Date and time as the user's locale writes them.
 std::u16string DateTimeToStr(TDateTime value);
 

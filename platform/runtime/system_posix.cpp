@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -24,6 +25,13 @@ TDateTime Now() {
     timespec time;
     timespec_get(&time, TIME_UTC);
     return ToLocalDateTime(time);
+}
+
+int LocalUtcOffsetMinutes() {
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    return static_cast<int>(local.tm_gmtoff / 60);
 }
 
 std::u16string DateTimeToStr(TDateTime value) {

@@ -56,6 +56,15 @@ TDateTime Now() {
     return ToDateTime(time);
 }
 
+int LocalUtcOffsetMinutes() {
+    TIME_ZONE_INFORMATION zone;
+    const DWORD state = GetTimeZoneInformation(&zone);
+    const LONG bias = zone.Bias + (state == TIME_ZONE_ID_DAYLIGHT   ? zone.DaylightBias
+                                   : state == TIME_ZONE_ID_STANDARD ? zone.StandardBias
+                                                                    : 0);
+    return static_cast<int>(-bias);
+}
+
 std::u16string DateTimeToStr(TDateTime value) {
     const TDateTimeParts parts = DecodeDateTime(value);
     SYSTEMTIME time{};

@@ -1,0 +1,385 @@
+#include "mime/encodings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/runtime/base64.h"
+
+namespace orn {
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int CeilDiv(int a, int b) { return (a + b - 1) / b; }
+
+}  // namespace
+
+// ---- TTransferEncodingStream ----
+
+TTransferEncodingStream::TTransferEncodingStream(TStream* Stream, int32_t StreamLen, int32_t SplitOnLen) {
+    TTransferEncodingStream::ReInit(Stream, StreamLen, SplitOnLen);
+}
+
+void TTransferEncodingStream::ReInit(TStream* Stream, int32_t StreamLen, int32_t SplitOnLen) {
+    Flush();
+    fStream = Stream;
+    fStreamLen = StreamLen;
+    fSplitOnLen = SplitOnLen ? SplitOnLen : GetDefaultSplitOnLen();
+    fErrorOccured = false;
+    fCharInLineCount = 0;
+}
+
+int64_t TTransferEncodingStream::ReadSource(void* Buffer, int64_t Count) {
+    if (!fStream || Count <= 0) return 0;
+    if (fStreamLen < 0) return fStream->Read(Buffer, Count);
+    const int64_t got = fStream->Read(Buffer, std::min<int64_t>(Count, fStreamLen));
+    if (got > 0) fStreamLen -= static_cast<int32_t>(got);
+    return got;
+}
+
+int64_t TTransferEncodingStream::_CopyTo(TStream* DestStream, int64_t Count) {
+    if (!DestStream || Count < 0) return 0;
+    const int64_t chunk = fStreamLen >= 1 && fStreamLen <= 32767 ? fStreamLen : 32768;
+    return Copy(*this, *DestStream, Count, chunk);
+}
+
+// ---- TBase64Stream ----
+
+void TBase64Stream::ReInit(TStream* Stream, int32_t StreamLen, int32_t SplitOnLen) {
+    if (fWriteMode) Flush();
+    fPending.clear();
+    fLineChars = 0;
+    fOutBuffer.clear();
+    fOutStart = 0;
+    fGroup = 0;
+    fGroupChars = 0;
+    fWriteMode = false;
+    TTransferEncodingStream::ReInit(Stream, StreamLen, SplitOnLen);
+}
+
+int32_t TBase64Stream::GetEncodedSize(int32_t n) const {
+    if (n <= 0) return 0;
+    const int32_t e = CeilDiv(n, 3) * 4;
+    return fSplitOnLen > 0 ? e + 2 * (e / fSplitOnLen) : e;
+}
+
+int32_t TBase64Stream::GetDecodedSize(int32_t n) const {
+    if (n <= 0) return 0;
+    const int32_t s = fSplitOnLen > 0 ? fSplitOnLen : 50;
+    const int32_t m = std::max(n - 2 * CeilDiv(n, s), 0);
+    return (m + 3) / 4 * 3;
+}
+
+int64_t TBase64Stream::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0 || !fStream) return 0;
+    fWriteMode = true;
+    std::string_view bytes(static_cast<const char*>(Buffer), Count);
+    std::string out;
+    out.reserve(Count / 3 * 4 * 66 / 64 + 16);
+    auto emit = [&](std::string_view group) {
+        char chars[4];
+        Base64EncodeTo(group, chars);
+        for (char c : chars) {
+            if (fLineChars == 64) {
+                out += "\r\n";
+                fLineChars = 0;
+            }
+            out += c;
+            ++fLineChars;
+        }
+    };
+    while (!bytes.empty() && !fPending.empty() && fPending.size() < 3) {
+        fPending += bytes.front();
+        bytes.remove_prefix(1);
+        if (fPending.size() == 3) {
+            emit(fPending);
+            fPending.clear();
+            break;
+        }
+    }
+    const size_t whole = bytes.size() / 3 * 3;
+    for (size_t i = 0; i < whole; i += 3) emit(bytes.substr(i, 3));
+    fPending.append(bytes.substr(whole));
+    fStream->WriteBuffer(out);
+    return Count;
+}
+
+void TBase64Stream::Flush() {
+    if (fWriteMode && fStream && !fPending.empty()) {
+        std::string out;
+        if (fLineChars == 64) {
+            out += "\r\n";
+            fLineChars = 0;
+        }
+        char chars[4];
+        Base64EncodeTo(fPending, chars);
+        out.append(chars, 4);
+        fLineChars += 4;
+        fPending.clear();
+        fStream->WriteBuffer(out);
+    }
+    fOutBuffer.clear();
+    fOutStart = 0;
+}
+
+int64_t TBase64Stream::Read(void* Buffer, int64_t Count) {
+    fWriteMode = false;
+    char* out = static_cast<char*>(Buffer);
+    int64_t delivered = 0;
+    char block[4096];
+    while (delivered < Count) {
+        if (fOutStart == fOutBuffer.size() && fStreamLen > 0) {
+            fOutBuffer.clear();
+            fOutStart = 0;
+            const int64_t got = ReadSource(block, 4088);
+            for (int64_t i = 0; i < got; ++i) {
+                const char c = block[i];
+                if (c == '=') {
+                    // Padding ends the group; decoding goes on with whatever follows (joined bodies).
+                    if (fGroupChars == 2) fOutBuffer += static_cast<char>(fGroup >> 4);
+                    if (fGroupChars == 3) {
+                        fOutBuffer += static_cast<char>(fGroup >> 10);
+                        fOutBuffer += static_cast<char>(fGroup >> 2);
+                    }
+                    fGroup = 0;
+                    fGroupChars = 0;
+                    continue;
+                }
+                const int value = Base64Value(c);
+                if (value < 0) continue;
+                fGroup = fGroup << 6 | value;
+                if (++fGroupChars == 4) {
+                    fOutBuffer += static_cast<char>(fGroup >> 16);
+                    fOutBuffer += static_cast<char>(fGroup >> 8);
+                    fOutBuffer += static_cast<char>(fGroup);
+                    fGroup = 0;
+                    fGroupChars = 0;
+                }
+            }
+            if (got <= 0 || fStreamLen <= 0) {
+                // An unpadded last group still carries its bytes.
+                if (fGroupChars == 2) fOutBuffer += static_cast<char>(fGroup >> 4);
+                if (fGroupChars == 3) {
+                    fOutBuffer += static_cast<char>(fGroup >> 10);
+                    fOutBuffer += static_cast<char>(fGroup >> 2);
+                }
+                fGroup = 0;
+                fGroupChars = 0;
+                fStreamLen = 0;
+            }
+        }
+        const size_t waiting = fOutBuffer.size() - fOutStart;
+        if (waiting == 0) break;
+        const size_t take = std::min<size_t>(waiting, Count - delivered);
+        std::memcpy(out + delivered, fOutBuffer.data() + fOutStart, take);
+        fOutStart += take;
+        delivered += take;
+    }
+    return delivered;
+}
+
+// ---- TQuotedPrintableStream ----
+
+void TQuotedPrintableStream::ReInit(TStream* Stream, int32_t StreamLen, int32_t SplitOnLen) {
+    Flush();
+    fIn.clear();
+    fInStart = 0;
+    fPadding = false;
+    TTransferEncodingStream::ReInit(Stream, StreamLen, SplitOnLen);
+}
+
+int32_t TQuotedPrintableStream::GetEncodedSize(int32_t n) const {
+    if (n <= 0) return 0;
+    return fSplitOnLen > 0 ? 3 * n + 2 * (3 * n / fSplitOnLen) : 3 * n;
+}
+
+int32_t TQuotedPrintableStream::GetDecodedSize(int32_t n) const {
+    if (n <= 0) return 0;
+    const int32_t s = fSplitOnLen > 0 ? fSplitOnLen : 50;
+    return (std::max(n - 2 * CeilDiv(n, s), 0) + 2) / 3;
+}
+
+void TQuotedPrintableStream::Put(std::string_view piece) {
+    if (fCharInLineCount + static_cast<int32_t>(piece.size()) > fSplitOnLen) {
+        fOut += "=\r\n";
+        fCharInLineCount = 0;
+    }
+    fOut += piece;
+    fCharInLineCount += piece.size();
+}
+
+void TQuotedPrintableStream::PutByte(unsigned char c, bool escape) {
+    if (escape || c == '=' || c < 0x20 || c > 0x7E) {
+        const char escape[3] = {'=', kHex[c >> 4], kHex[c & 15]};
+        Put({escape, 3});
+    } else {
+        const char byte = static_cast<char>(c);
+        Put({&byte, 1});
+    }
+}
+
+int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0 || !fStream) return 0;
+    const auto* bytes = static_cast<const unsigned char*>(Buffer);
+    fOut.reserve(Count + Count / 8 + 16);
+    for (int64_t i = 0; i < Count; ++i) {
+        const unsigned char c = bytes[i];
+        if (fPendingCR) {
+            fPendingCR = false;
+            if (c == '\n') {
+                // A real line break: a blank before it would be lost by transport, so it is escaped.
+                if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
+                fPendingBlank = 0;
+                fOut += "\r\n";
+                fCharInLineCount = 0;
+                continue;
+            }
+            if (fPendingBlank) Put({&fPendingBlank, 1});
+            fPendingBlank = 0;
+            PutByte('\r');
+        }
+        if (c == '\r') {
+            fPendingCR = true;
+            continue;
+        }
+        if (fPendingBlank) {
+            Put({&fPendingBlank, 1});
+            fPendingBlank = 0;
+        }
+        if (c == ' ' || c == '\t') {
+            fPendingBlank = static_cast<char>(c);
+        } else {
+            // Escapes everything but the printable characters, so a lone LF is =0A.
+            PutByte(c);
+        }
+    }
+    // One write per call: the output is built here, not byte by byte in the target.
+    fStream->WriteBuffer(fOut);
+    fOut.clear();
+    return Count;
+}
+
+void TQuotedPrintableStream::Flush() {
+    if (!fStream) return;
+    if (fPendingBlank) PutByte(static_cast<unsigned char>(fPendingBlank), true);
+    if (fPendingCR) PutByte('\r');
+    fPendingBlank = 0;
+    fPendingCR = false;
+    fStream->WriteBuffer(fOut);
+    fOut.clear();
+}
+
+int TQuotedPrintableStream::Peek(size_t ahead) {
+    while (fIn.size() - fInStart <= ahead) {
+        if (fInStart > 0) {
+            fIn.erase(0, fInStart);
+            fInStart = 0;
+        }
+        char block[4096];
+        const int64_t got = ReadSource(block, sizeof block);
+        if (got <= 0) return -1;
+        fIn.append(block, got);
+    }
+    return static_cast<unsigned char>(fIn[fInStart + ahead]);
+}
+
+int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
+    char* out = static_cast<char*>(Buffer);
+    int64_t delivered = 0;
+    while (delivered < Count) {
+        const int c = Peek(0);
+        if (c < 0) break;
+        if (fPadding) {
+            // Blanks after "=" up to the line end form a soft break together with it.
+            ++fInStart;
+            if (c == '\n')
+                fPadding = false;
+            else if (c != ' ' && c != '\t' && c != '\r') {
+                fPadding = false;
+                --fInStart;
+            }
+            continue;
+        }
+        if (c != '=') {
+            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c >= 0x7F) fErrorOccured = true;
+            out[delivered++] = static_cast<char>(c);
+            ++fInStart;
+            continue;
+        }
+        const int a = Peek(1);
+        if (a < 0) {
+            fErrorOccured = true;
+            out[delivered++] = '=';
+            ++fInStart;
+            continue;
+        }
+        if (a == '\n') {
+            fInStart += 2;
+            continue;
+        }
+        if (a == '\r' && Peek(2) == '\n') {
+            fInStart += 3;
+            continue;
+        }
+        if (a == ' ' || a == '\t') {
+            fPadding = true;
+            fInStart += 1;
+            continue;
+        }
+        const int b = Peek(2);
+        const int high = HexValue(static_cast<char>(a)), low = b < 0 ? -1 : HexValue(static_cast<char>(b));
+        if (high < 0 || low < 0) {
+            // Not an escape: kept as it stands, as readers do.
+            fErrorOccured = true;
+            out[delivered++] = '=';
+            ++fInStart;
+            continue;
+        }
+        if (a > 'F' || b > 'F') fErrorOccured = true;
+        out[delivered++] = static_cast<char>(high << 4 | low);
+        fInStart += 3;
+    }
+    return delivered;
+}
+
+// ---- 7bit, 8bit ----
+
+void TSevenBitStream::ReInit(TStream* Stream, int32_t StreamLen, int32_t SplitOnLen) {
+    TTransferEncodingStream::ReInit(Stream, StreamLen, SplitOnLen);
+    FPassthrough = false;
+}
+
+int64_t TSevenBitStream::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0 || !fStream) return 0;
+    if (FPassthrough) return fStream->Write(Buffer, Count);
+    int64_t total = 0;
+    const char* bytes = static_cast<const char*>(Buffer);
+    for (int64_t done = 0; done < Count; done += 65536) {
+        std::string piece(bytes + done, std::min<int64_t>(65536, Count - done));
+        for (char& c : piece) c &= 0x7F;
+        total += fStream->Write(piece.data(), piece.size());
+    }
+    return total;
+}
+
+int64_t TSevenBitStream::Read(void* Buffer, int64_t Count) {
+    const int64_t got = ReadSource(Buffer, Count);
+    if (!FPassthrough) {
+        char* bytes = static_cast<char*>(Buffer);
+        for (int64_t i = 0; i < got; ++i) bytes[i] &= 0x7F;
+    }
+    return got;
+}
+
+int64_t TEightBitStream::Write(const void* Buffer, int64_t Count) {
+    return fStream && Count > 0 ? fStream->Write(Buffer, Count) : 0;
+}
+
+}  // namespace orn

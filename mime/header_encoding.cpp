@@ -1,0 +1,229 @@
+#include "mime/header_encoding.h"
+
+#include <vector>
+
+#include "mime/encodings.h"
+#include "platform/runtime/base64.h"
+#include "platform/runtime/text.h"
+#include "platform/security/charset.h"
+
+namespace orn {
+namespace {
+
+constexpr size_t kSoftLimit = 78;
+constexpr size_t kHardLimit = 998;
+constexpr size_t kWordLimit = 75;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Pieces of text, each a run of blanks followed by a run of other characters.
+std::vector<std::u16string_view> SplitTokens(std::u16string_view text) {
+    std::vector<std::u16string_view> tokens;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t j = i;
+        while (j < text.size() && IsBlank(text[j])) ++j;
+        while (j < text.size() && !IsBlank(text[j])) ++j;
+        tokens.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return tokens;
+}
+
+bool NeedsWords(std::u16string_view token) {
+    const std::u16string_view word = token.substr(std::min(token.find_first_not_of(u" \t"), token.size()));
+    if (!IsAscii(word) || word.find(u"=?") != word.npos || word.size() > kHardLimit - 100) return true;
+    for (char16_t c : word) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// Appends one piece; folds before it when it starts with a blank and the line would grow too long.
+void AppendToken(std::string& result, std::string_view token, bool allowLong) {
+    const size_t limit = allowLong ? kHardLimit : kSoftLimit;
+    const bool startsBlank = !token.empty() && (token[0] == ' ' || token[0] == '\t');
+    const bool onlyBlanks = token.find_first_not_of(" \t") == token.npos;
+    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit &&
+        result.find_last_not_of(" \t") != result.npos && !result.ends_with(':') && !result.ends_with(": ")) {
+        result += "\r\n";
+    }
+    result += token;
+}
+
+bool StrictQ(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           std::string_view("!*+-/").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool TextQ(unsigned char c) {
+    return (c >= 0x21 && c <= 0x3C) || c == 0x3E || (c >= 0x40 && c <= 0x5E) || (c >= 0x60 && c <= 0x7E);
+}
+
+std::string QForm(std::string_view bytes, THeaderTextKind kind) {
+    std::string q;
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (kind == THeaderTextKind::Text ? TextQ(c) : StrictQ(c)) {
+            q += ch;
+        } else {
+            q += '=';
+            q += ByteToHex(c);
+        }
+    }
+    return q;
+}
+
+size_t QLength(std::string_view bytes, THeaderTextKind kind) {
+    size_t n = 0;
+    for (char ch : bytes) n += (kind == THeaderTextKind::Text ? TextQ(ch) : StrictQ(ch)) ? 1 : 3;
+    return n;
+}
+
+struct TWordWriter {
+    std::string charsetName;
+    const TCharset* charset;
+    bool allowQ, allowB;
+    THeaderTextKind kind;
+
+    size_t Overhead() const { return charsetName.size() + 7; }
+    size_t Length(std::string_view bytes, bool* useB = nullptr) const {
+        const size_t b = (bytes.size() + 2) / 3 * 4, q = QLength(bytes, kind);
+        const bool takeB = allowB && (!allowQ || q > b);
+        if (useB) *useB = takeB;
+        return takeB ? b : q;
+    }
+    std::string Word(std::string_view bytes) const {
+        bool useB;
+        Length(bytes, &useB);
+        return "=?" + charsetName + (useB ? "?B?" + Base64Encode(bytes) : "?Q?" + QForm(bytes, kind)) + "?=";
+    }
+};
+
+// Encoded words for the text, each within the word limit; the first also within `firstBudget` when that is enough.
+std::vector<std::string> EncodeWords(std::u16string_view text, const TWordWriter& writer, size_t firstBudget) {
+    std::vector<std::string> words;
+    std::string current;
+    size_t budget = firstBudget >= writer.Overhead() + 12 ? std::min(firstBudget, kWordLimit) : kWordLimit;
+    for (size_t i = 0; i < text.size();) {
+        // A surrogate pair is one character and never split between words.
+        const size_t n = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
+        std::string bytes;
+        writer.charset->Encode(text.substr(i, n), bytes);
+        i += n;
+        if (!current.empty() && writer.Overhead() + writer.Length(current + bytes) > budget) {
+            words.push_back(writer.Word(current));
+            current.clear();
+            budget = kWordLimit;
+        }
+        current += bytes;
+    }
+    if (!current.empty()) words.push_back(writer.Word(current));
+    return words;
+}
+
+std::u16string Sanitized(std::u16string_view source) {
+    std::u16string text(source);
+    for (char16_t& c : text) {
+        if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+size_t HeaderColumn(std::string_view Result) {
+    const size_t lf = Result.rfind('\n');
+    return lf == Result.npos ? Result.size() : Result.size() - lf - 1;
+}
+
+void AppendFolded(std::string& Result, std::string_view Text, bool AllowLongHeaderLines) {
+    size_t i = 0;
+    while (i < Text.size()) {
+        size_t j = i;
+        while (j < Text.size() && (Text[j] == ' ' || Text[j] == '\t')) ++j;
+        while (j < Text.size() && Text[j] != ' ' && Text[j] != '\t') ++j;
+        AppendToken(Result, Text.substr(i, j - i), AllowLongHeaderLines);
+        i = j;
+    }
+}
+
+bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16string_view Charset,
+                       bool AllowLongHeaderLines, THeaderEncoding Encoding, THeaderTextKind Kind) {
+    if (Source.empty()) return false;
+    const std::u16string text = Sanitized(Source);
+    const TCharset headerCharset(Charset);
+    if (Encoding == he8bit) {
+        std::string bytes;
+        const bool ok = headerCharset.Encode(text, bytes);
+        AppendFolded(Result, bytes, AllowLongHeaderLines);
+        return !ok;
+    }
+    const std::vector<std::u16string_view> tokens = SplitTokens(text);
+    size_t first = tokens.size(), last = 0;
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (NeedsWords(tokens[i])) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first == tokens.size()) {
+        for (const auto& token : tokens) AppendToken(Result, Narrow(token), AllowLongHeaderLines);
+        return false;
+    }
+    // In a name, plain words beside encoded ones could hold specials that end the address; all of it is encoded.
+    if (Kind != THeaderTextKind::Text) {
+        first = 0;
+        last = tokens.size() - 1;
+    }
+    for (size_t i = 0; i < first; ++i) AppendToken(Result, Narrow(tokens[i]), AllowLongHeaderLines);
+
+    // The span from the first word that needs encoding to the last one goes into encoded words.
+    const size_t lead = tokens[first].find_first_not_of(u" \t");
+    const size_t spanStart = tokens[first].data() - text.data() + lead;
+    const size_t spanEnd = tokens[last].data() - text.data() + tokens[last].size();
+    const std::u16string_view span = std::u16string_view(text).substr(spanStart, spanEnd - spanStart);
+    std::string probe;
+    const bool fits = headerCharset.Known() && headerCharset.AsciiCompatible() && headerCharset.Encode(span, probe);
+    static const TCharset utf8(u"utf-8");
+    TWordWriter writer{fits ? Narrow(headerCharset.Name()) : std::string("utf-8"), fits ? &headerCharset : &utf8,
+                       Encoding != heBase64, Encoding != heQuotedPrintable, Kind};
+    if (fits && !SameText(Charset, headerCharset.Name()) && IsAscii(Charset) && !Charset.empty()) {
+        writer.charsetName = Narrow(Charset);
+    }
+    const std::string leading = Narrow(tokens[first].substr(0, lead));
+    const size_t column = HeaderColumn(Result) + leading.size();
+    const size_t firstBudget = AllowLongHeaderLines ? kWordLimit : (kSoftLimit > column ? kSoftLimit - column : 0);
+    const std::vector<std::string> words = EncodeWords(span, writer, firstBudget);
+    if (Kind == THeaderTextKind::Param) {
+        // Inside a quoted string the blanks between the words are kept, and readers drop them.
+        std::string quoted = leading + "\"";
+        for (size_t i = 0; i < words.size(); ++i) quoted += (i ? " " : "") + words[i];
+        AppendFolded(Result, quoted + "\"", AllowLongHeaderLines);
+    } else {
+        for (size_t i = 0; i < words.size(); ++i)
+            AppendToken(Result, (i ? " " : leading) + words[i], AllowLongHeaderLines);
+    }
+    for (size_t i = last + 1; i < tokens.size(); ++i) AppendToken(Result, Narrow(tokens[i]), AllowLongHeaderLines);
+    return false;
+}
+
+bool EncodeHeaderValue(TWideStringMIMEStream& Source, std::string& Result, std::u16string_view Charset,
+                       bool AllowLongHeaderLines, THeaderEncoding Encoding) {
+    const std::u16string text = Source.WideData().substr(Source.Position() / 2);
+    Source.Seek(0, soEnd);
+    return EncodeHeaderValue(text, Result, Charset, AllowLongHeaderLines, Encoding);
+}
+
+bool EncodeHeaderWords(std::string& Result, TWideStringMIMEStream& Source, std::u16string_view Charset,
+                       THeaderEncoding Encoding, bool AllowLongHeaderLines) {
+    return EncodeHeaderValue(Source, Result, Charset, AllowLongHeaderLines,
+                             Encoding == he8bit ? heAutoDetect : Encoding);
+}
+
+bool FoldHeader8Bit(std::string& Result, TWideStringMIMEStream& Source, std::u16string_view Charset,
+                    bool AllowLongHeaderLines) {
+    return EncodeHeaderValue(Source, Result, Charset, AllowLongHeaderLines, he8bit);
+}
+
+}  // namespace orn

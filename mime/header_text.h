@@ -1,0 +1,87 @@
+// Routines on header text shared by the header, address and part code: names, encoded words, quoting, content types,
+// the header block reader, the choice of a body encoding, and the engine's charset converter.
+//
+// Raw header bytes travel widened into UTF-16 (one byte per code unit); decoded text is real UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "mime/streams.h"
+#include "platform/security/charset.h"
+
+namespace orn {
+
+struct EMimeError : ESecurityPackError {
+    using ESecurityPackError::ESecurityPackError;
+};
+
+// ---- Names ----
+
+bool SameTextWide(std::u16string_view A, std::u16string_view B);
+// One of the 16 address header names; with AsPrefix, Name begins with one of them and a colon.
+bool IsAddressField(std::u16string_view Name, bool AsPrefix = false);
+bool IsUnstructuredField(std::u16string_view Name);
+void RegisterUnstructuredField(std::u16string_view Name);
+// Content-Type and Content-Disposition: a value followed by parameters.
+bool IsParameterField(std::u16string_view Name);
+
+// ---- Decoding ----
+
+// Removes the blanks between adjacent encoded words.
+std::string JoinEncodedWords(std::string_view Text);
+// Decodes encoded words and converts the rest from Charset. Adjacent words of one charset are converted together, so
+// a character split between them comes back whole. True when some piece could not be converted.
+bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,
+                        std::u16string& Result);
+void DecodeHeaderText(std::u16string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,
+                      std::u16string& Result, int32_t& Error);
+// Converts raw bytes without looking for encoded words.
+void ConvertHeaderText(std::u16string_view Text, std::u16string_view SrcCharset, int32_t& Error,
+                       std::u16string& Result);
+// Raw 8-bit header text: valid UTF-8 as UTF-8, else in Charset when that reads ASCII as ASCII, else Latin-1.
+std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view Charset, bool* Failed = nullptr);
+
+// ---- Quoting ----
+
+bool IsQuotedString(std::u16string_view Text);
+void UnquoteString(std::u16string& Text);
+void QuoteIfNeeded(std::u16string& Text);
+bool IsAngleBracketed(std::u16string_view Text);
+void StripFirstAndLast(std::u16string& Text);
+void UnbracketIfNeeded(std::u16string& Text);
+bool ContainsNonASCII(std::u16string_view Text);
+
+// ---- Content types and boundaries ----
+
+std::u16string GetContentMainType(std::u16string_view Text);
+std::u16string GetContentSubType(std::u16string_view Text);
+class TMimeHeader;
+// CR LF "--" boundary; just the prefix without boundary; empty without Content-Type.
+std::u16string GetBoundaryDelimiter(TMimeHeader* Header);
+
+// ---- Reading and choosing ----
+
+// The header block up to and with its empty line; LF alone ends lines too. Empty, with the stream unmoved, when the
+// data end first.
+void ReadHeaderBlock(TStream* Stream, std::string& Block);
+
+enum class TTransferEncodingKind { SevenBit, EightBit, Base64, QuotedPrintable };
+// 7bit only for ASCII text with CR LF line ends, no NUL and lines within 998 bytes; otherwise the shorter of
+// quoted-printable and Base64.
+TTransferEncodingKind ChooseTransferEncoding(std::string_view Data, int64_t Length = -1);
+
+// ---- Charset conversion ----
+
+class TMimeCharsetConverter : public TPackCharsetConverter {
+public:
+    using TPackCharsetConverter::TPackCharsetConverter;
+
+    // Bytes of the source charset to UTF-16 text; false when some bytes could not be converted.
+    bool Convert(std::string_view Source, std::u16string& Dest) const;
+    // Stream form: from Source's position, into Dest, as UTF-16LE bytes when the destination is UTF-16.
+    bool Convert(TStream* Source, TStream* Dest, int32_t Options = 0, int64_t MaxChars = 0) const;
+};
+
+}  // namespace orn

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "mail/converters/mime_to_model.h"
+#include "mail/converters/model_to_mime.h"
+#include "mail/dispatcher_request.h"
+#include "platform/runtime/text.h"
+#include "tests/support/temp_folder.h"
+
+namespace orn {
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) text.append(line).append("\r\n");
+    return text;
+}
+
+std::shared_ptr<TOrnMailMessage> Convert(const std::string& mail) {
+    TMemoryStream stream{TSharedBytes(std::string(mail))};
+    TOrnMailMessageConverter converter(&stream, false);
+    EXPECT_EQ(converter.BuildStatus(), 0);
+    return converter.MailMessage();
+}
+
+std::string Mixed(std::initializer_list<std::string_view> body) {
+    return Lines({"From: a@x.de", "To: b@x.de", "Subject: s", "Date: Tue, 12 Jan 2021 10:15:00 +0100",
+                  "Content-Type: multipart/mixed; boundary=\"b\"", ""}) +
+           Lines(body);
+}
+
+TEST(MailMessageConverter, ReadsBodiesAndAttachments) {
+    auto message = Convert(Mixed({"--b",
+                                  "Content-Type: multipart/alternative; boundary=\"a\"",
+                                  "",
+                                  "--a",
+                                  "Content-Type: text/plain; charset=utf-8",
+                                  "",
+                                  "Hallo",
+                                  "--a",
+                                  "Content-Type: text/html; charset=utf-8",
+                                  "",
+                                  "<p>Hallo <img src=\"cid:logo\"></p>",
+                                  "--a--",
+                                  "--b",
+                                  "Content-Type: image/png",
+                                  "Content-ID: <logo>",
+                                  "Content-Disposition: inline; filename=logo.png",
+                                  "Content-Transfer-Encoding: base64",
+                                  "",
+                                  "iVBORw0K",
+                                  "--b",
+                                  "Content-Type: application/pdf; name=a.pdf",
+                                  "Content-Disposition: attachment; filename=a.pdf",
+                                  "",
+                                  "%PDF",
+                                  "--b--"}));
+    EXPECT_EQ(message->PlainMessage(), u"Hallo");
+    EXPECT_EQ(message->HtmlMessage(), u"<p>Hallo <img src=\"cid:logo\"></p>");
+    EXPECT_EQ(message->MessageType(), mmt_Html);
+    EXPECT_EQ(message->Subject(), u"s");
+    EXPECT_EQ(message->Priority(), mpNormal);
+    EXPECT_NE(message->DeliveryTime().Value, 0);
+    ASSERT_EQ(message->MailAttachments().Count(), 2u);
+    const auto& logo = message->MailAttachments()[0];
+    EXPECT_TRUE(logo->FEmbedded);
+    EXPECT_EQ(logo->ContentID(), u"logo");
+    EXPECT_EQ(logo->FIndexID, 1);
+    EXPECT_EQ(logo->FContentStream.View(), std::string("\x89PNG\r\n", 6));
+    EXPECT_FALSE(message->MailAttachments()[1]->FEmbedded);
+    EXPECT_EQ(message->MailAttachments()[1]->FFileName, u"a.pdf");
+}
+
+TEST(MailMessageConverter, AttachmentsAreNotLostOnTheWay) {
+    const struct {
+        const char* name;
+        std::string part;
+        std::u16string fileName;
+        bool embedded;
+    } cases[] = {
+        {"attached text",
+         Lines({"Content-Type: text/plain", "Content-Disposition: attachment; filename=notes.txt", "", "notes"}),
+         u"notes.txt", false},
+        {"named text of another subtype", Lines({"Content-Type: text/csv; name=list.csv", "", "a;b"}), u"list.csv",
+         false},
+        {"inline image without Content-ID",
+         Lines({"Content-Type: image/png; name=p.png", "Content-Disposition: inline", "", "x"}), u"p.png", false},
+        {"unnamed attachment", Lines({"Content-Type: application/pdf", "Content-Disposition: attachment", "", "%PDF"}),
+         u"Anhang.pdf", false},
+        {"unnamed attached mail", Lines({"Content-Type: message/rfc822", "", "Subject: inner", "", "body"}),
+         u"Anhang.eml", false},
+    };
+    for (const auto& c : cases) {
+        auto message =
+            Convert(Mixed({"--b", "Content-Type: text/plain", "", "Body", "--b"}) + c.part + Lines({"--b--"}));
+        ASSERT_EQ(message->MailAttachments().Count(), 1u) << c.name;
+        EXPECT_EQ(message->MailAttachments()[0]->FFileName, c.fileName) << c.name;
+        EXPECT_EQ(message->MailAttachments()[0]->FEmbedded, c.embedded) << c.name;
+        EXPECT_EQ(message->PlainMessage(), u"Body") << c.name;
+    }
+}
+
+TEST(MailMessageConverter, PriorityAndRtfBody) {
+    auto message = Convert(Lines({"X-Priority: 2 (High)", "Content-Type: multipart/alternative; boundary=a", "", "--a",
+                                  "Content-Type: text/wpt", "", "{\\rtf1 x}", "--a--"}));
+    EXPECT_EQ(message->Priority(), mpHigh);
+    EXPECT_EQ(message->RtfMessage(), u"{\\rtf1 x}");
+    EXPECT_EQ(message->MessageType(), mmt_Rtf);
+    auto plain = Convert(Lines({"Subject: x", "", "text"}));
+    EXPECT_EQ(plain->GetHeaderField(u"X-Priority")->Value(), u"3 (Normal)");
+}
+
+std::shared_ptr<TOrnMailMessage> ModelMessage() {
+    auto message = std::make_shared<TOrnMailMessage>();
+    message->SetSubject(u"Grüße 😀");
+    message->From()->AddAddress(u"Müller, Hans", u"hans@x.de");
+    for (const char16_t* to : {u"a@x.de", u"b@x.de", u"c@x.de"}) message->To_()->AddAddress(u"", to);
+    message->SetPlainMessage(u"Hallo Welt");
+    message->SetHtmlMessage(u"<p>Hallo <img src=\"cid:img1\"></p>");
+    auto image = std::make_shared<TOrnMailAttachment>();
+    image->FFileName = u"bild.xyz";
+    image->SetContentID(u"img1");
+    image->FEmbedded = true;
+    image->FContentStream = TMemoryStream(TSharedBytes(std::string("\x01\x02\x03", 3)));
+    message->MailAttachments().AddNumbered(image);
+    auto pdf = std::make_shared<TOrnMailAttachment>();
+    pdf->FFileName = u"Übersicht.pdf";
+    pdf->FContentStream = TMemoryStream(TSharedBytes(std::string("%PDF-1.4")));
+    message->MailAttachments().AddNumbered(pdf);
+    return message;
+}
+
+TEST(ModelToMimeConverter, BuildsTheFixedTreeAndReadsBackTheSame) {
+    auto source = ModelMessage();
+    source->SetMessageID(u"");
+    TOrnModelToMimeConverter converter(source, false, false);
+    EXPECT_EQ(converter.BuildStatus(), 0);
+    const std::string text = Narrow(converter.MailMessageString());
+    EXPECT_NE(text.find("To: c@x.de, b@x.de, a@x.de\r\n"), std::string::npos) << text;
+    // An embedded file of unknown type travels as plain bytes.
+    EXPECT_NE(text.find("Content-Type: application/octet-stream"), std::string::npos);
+    EXPECT_EQ(text.find("Content-Type: /"), std::string::npos);
+    EXPECT_FALSE(Trim(source->MessageID()).empty());
+    EXPECT_NE(text.find(Narrow(source->MessageID())), std::string::npos);
+    auto back = Convert(text);
+    EXPECT_EQ(back->Subject(), u"Grüße 😀");
+    EXPECT_EQ(back->PlainMessage(), u"Hallo Welt");
+    EXPECT_EQ(back->HtmlMessage(), source->HtmlMessage());
+    EXPECT_EQ(back->From()->GetAddress(0)->Alias(), u"Müller, Hans");
+    ASSERT_EQ(back->MailAttachments().Count(), 2u);
+    EXPECT_TRUE(back->MailAttachments()[0]->FEmbedded);
+    EXPECT_EQ(back->MailAttachments()[0]->FContentStream.View(), std::string("\x01\x02\x03", 3));
+    EXPECT_EQ(back->MailAttachments()[1]->FFileName, u"Übersicht.pdf");
+    EXPECT_EQ(back->MailAttachments()[1]->FContentStream.View(), "%PDF-1.4");
+    TOrnModelToMimeConverter withoutInline(source, false, true);
+    EXPECT_EQ(Narrow(withoutInline.MailMessageString()).find("bild.xyz"), std::string::npos);
+}
+
+TEST(SendRequest, ComposesAndRebuilds) {
+    test::TTempFolder folder;
+    auto account = std::make_shared<TOrnMailGenericAccount>();
+    TOrnMailSmtpDispatcherRequest request(account, ModelMessage(), true, true);
+    EXPECT_EQ(request.FMailMessage->MimeMessage(), request.FMailMessageText.View());
+    EXPECT_EQ(folder.Files().size(), 3u);  // .eml, .html, .txt
+    const std::shared_ptr<TOrnMailMessage> first = (request.Rebuild(), request.FMailMessage);
+    request.Rebuild();
+    EXPECT_NE(request.FMailMessage, first);
+    EXPECT_EQ(request.FMailMessage->MimeMessage(), request.FMailMessageText.View());
+    EXPECT_EQ(request.FMailMessage->PlainMessage(), u"Hallo Welt");
+    auto clone = request.FMailMessage->Clone();
+    EXPECT_EQ(clone->To_()->Count(), 3);
+    EXPECT_EQ(clone->MailAttachments().Count(), 2u);
+    EXPECT_TRUE(clone->RemoveHTMLBody());
+    EXPECT_EQ(clone->MailAttachments().Count(), 1u);
+    EXPECT_TRUE(request.FMailMessage->ContainsContendID(u"img1"));
+    EXPECT_FALSE(request.FMailMessage->ContainsContendID(u"img2"));
+}
+
+}  // namespace
+}  // namespace orn

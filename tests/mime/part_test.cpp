@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "mime/header_text.h"
+#include "mime_support.h"
+#include "platform/runtime/text.h"
+
+namespace orn {
+namespace {
+
+using test::HeaderOf;
+using test::Lines;
+using test::ParseMail;
+using test::WriteMail;
+
+std::string Multipart(std::initializer_list<std::string_view> body) {
+    std::string mail =
+        Lines({"From: a@x.de", "To: b@x.de", "MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", ""});
+    return mail + Lines(body);
+}
+
+TEST(PartParsing, FindsTheStructure) {
+    const struct {
+        const char* name;
+        std::string mail;
+        int parts;
+    } cases[] = {
+        {"no preamble", Multipart({"--b", "Content-Type: text/plain", "", "one", "--b--"}), 1},
+        {"blanks after the delimiter", Multipart({"--b \t", "", "one", "--b", "", "two", "--b--"}), 2},
+        {"not a delimiter", Multipart({"--bx", "", "one", "--b", "", "two", "--b--"}), 1},
+        {"closing delimiter at the very end", Multipart({"--b", "", "one"}) + "--b--", 1},
+        {"unclosed keeps its parts", Multipart({"--b", "", "one", "--b", "", "two"}), 2},
+        {"no delimiter at all", Multipart({"just text"}), 1},
+        {"LF line ends",
+         "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\none\n--b\n\ntwo\n--b--\n", 2},
+    };
+    for (const auto& c : cases) {
+        TMimeResult result = -1;
+        auto message = ParseMail(c.mail, &result);
+        EXPECT_EQ(result, 0) << c.name;
+        ASSERT_TRUE(message->MainPart()->IsMultipart()) << c.name;
+        EXPECT_EQ(message->MainPart()->PartsCount(), c.parts) << c.name;
+    }
+    auto lf = ParseMail(cases[6].mail);
+    std::u16string text;
+    lf->MainPart()->GetPart(0)->GetText(text);
+    EXPECT_EQ(text, u"one");
+}
+
+TEST(PartParsing, DelimiterAtTheEdgeOfA64KiBBlockIsFound) {
+    for (size_t size : {65528u, 65530u, 65536u, 131066u}) {
+        const std::string mail = Lines({"Content-Type: multipart/mixed; boundary=b", "", "--b",
+                                        "Content-Type: application/octet-stream", ""}) +
+                                 std::string(size, 'z') + Lines({"", "--b", "", "second", "--b--"});
+        auto message = ParseMail(mail);
+        ASSERT_EQ(message->MainPart()->PartsCount(), 2) << size;
+        EXPECT_EQ(message->MainPart()->GetPart(0)->Data().size(), size);
+    }
+}
+
+TEST(PartParsing, UnclosedInnerMultipartEndsAtTheEnclosingDelimiter) {
+    auto message = ParseMail(
+        Lines({"Content-Type: multipart/mixed; boundary=\"outer\"", "", "--outer",
+               "Content-Type: multipart/alternative; boundary=\"inner\"", "", "--inner", "Content-Type: text/plain", "",
+               "inner", "--outer", "Content-Type: application/octet-stream", "", "sibling", "--outer--"}));
+    TMimePart* main = message->MainPart();
+    ASSERT_EQ(main->PartsCount(), 2);
+    EXPECT_EQ(main->GetPart(0)->PartsCount(), 1);
+    EXPECT_EQ(std::string(main->GetPart(1)->Data().View()), "sibling");
+    // Written again, the inner list is closed.
+    const std::string mail = WriteMail(*message);
+    EXPECT_NE(mail.find("--inner--"), std::string::npos);
+}
+
+TEST(PartParsing, NestingBeyondAHundredLevelsFails) {
+    for (int depth : {99, 101}) {
+        std::string mail;
+        for (int i = 0; i < depth; ++i)
+            mail += Lines({"Content-Type: multipart/mixed; boundary=\"d" + std::to_string(i) + "\"", "",
+                           "--d" + std::to_string(i)});
+        mail += Lines({"Content-Type: text/plain", "", "x"});
+        auto message = std::make_unique<TMimeMessage>(true, u"");
+        TAnsiStringMIMEStream source(mail);
+        const TMimeResult result = message->ParseMessage(&source, u"", u"", mpoLoadData);
+        EXPECT_EQ(result, depth > 100 ? 8 : 0) << depth;
+        if (depth > 100) {
+            TAnsiStringMIMEStream again(mail);
+            EXPECT_THROW(message->ParseMessage(&again, u"", u"", mpoLoadData | mpoRaiseError), EMimeError);
+        }
+    }
+}
+
+TEST(PartWriting, BodiesKeepTheirBytesAndLabels) {
+    const std::string mail = Multipart({"--b",
+                                        "Content-Type: text/csv; charset=windows-1252",
+                                        "Content-Disposition: attachment; filename=a.csv",
+                                        "",
+                                        "Stra\xDF"
+                                        "e",
+                                        "--b",
+                                        "Content-Type: text/plain",
+                                        "Content-Transfer-Encoding: 8bit",
+                                        "",
+                                        "Gr\xFC\xDF"
+                                        "e",
+                                        "--b",
+                                        "Content-Type: text/plain; charset=x-unknown",
+                                        "",
+                                        "\xE4\xF6",
+                                        "--b",
+                                        "Content-Type: application/x-u",
+                                        "Content-Transfer-Encoding: x-uuencode",
+                                        "",
+                                        "begin 644 u",
+                                        "end",
+                                        "--b",
+                                        "Content-Type: message/rfc822",
+                                        "",
+                                        "Subject: inner",
+                                        "",
+                                        "inner body",
+                                        "--b--"});
+    auto message = ParseMail(mail);
+    TMimeResult result = -1;
+    const std::string written = WriteMail(*message, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(written.find("Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nGr\xFC\xDF"
+                           "e"),
+              std::string::npos)
+        << written;
+    auto back = ParseMail(written);
+    const auto charsetOf = [&](int index) {
+        return back->MainPart()->GetPart(index)->HeaderContentTypeField()->GetParamValue(u"charset");
+    };
+    EXPECT_EQ(charsetOf(0), u"windows-1252");
+    EXPECT_EQ(std::string(back->MainPart()->GetPart(0)->Data().View()),
+              "Stra\xDF"
+              "e");
+    EXPECT_EQ(charsetOf(2), u"x-unknown");
+    // The original bytes E4 F6, not a conversion of them.
+    EXPECT_NE(written.find("charset=x-unknown\r\nContent-Transfer-Encoding: base64\r\n\r\n5PY=\r\n"),
+              std::string::npos);
+    EXPECT_NE(written.find("Content-Transfer-Encoding: x-uuencode\r\n\r\nbegin 644 u\r\nend"), std::string::npos);
+    EXPECT_NE(written.find("Content-Type: message/rfc822\r\nContent-Transfer-Encoding: 7bit\r\n\r\nSubject: inner"),
+              std::string::npos)
+        << written;
+    std::u16string text;
+    message->MainPart()->GetPart(1)->GetText(text);
+    EXPECT_EQ(text, u"Grüße");
+}
+
+TEST(PartWriting, SignedBodiesAreWrittenByteForByte) {
+    const std::string signedBody =
+        Lines({"--s", "Content-Type: text/plain", "", "Signed   text  ", "--s",
+               "Content-Type: application/pkcs7-signature", "Content-Transfer-Encoding: base64", "", "AAAA", "--s--"});
+    auto message = ParseMail(
+        Multipart({"--b", "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; boundary=s", ""}) +
+        signedBody + Lines({"--b--"}));
+    EXPECT_NE(WriteMail(*message).find(signedBody), std::string::npos);
+}
+
+TEST(PartWriting, TextPartGetsCharsetAndEncoding) {
+    TMimeMessage message(true, u"");
+    auto part = std::make_unique<TMimeTextPart>(&message, nullptr);
+    part->SetText(u"Hello");
+    message.SetMainPart(std::move(part));
+    const std::string mail = WriteMail(message);
+    EXPECT_NE(HeaderOf(mail).find("Content-Type: text/plain;\tcharset=iso-8859-1\r\n"), std::string::npos) << mail;
+    EXPECT_NE(mail.find("Content-Transfer-Encoding: 7bit\r\n\r\nHello"), std::string::npos) << mail;
+    EXPECT_TRUE(mail.ends_with("Hello"));
+    // Text outside the charset goes out as UTF-8, labelled so.
+    message.MainPart()->SetText(u"5 € 😀");
+    TMimeResult result = -1;
+    const std::string euro = WriteMail(message, &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(euro.find("charset=utf-8"), std::string::npos) << euro;
+    std::u16string back;
+    ParseMail(euro)->MainPart()->GetText(back);
+    EXPECT_EQ(back, u"5 € 😀");
+}
+
+TEST(PartWriting, MultipartWithoutChildrenIsClosed) {
+    TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
+    const std::string mail = WriteMail(message);
+    const std::u16string boundary = static_cast<TMimeMultipart*>(message.MainPart())->Boundary();
+    EXPECT_TRUE(boundary.starts_with(u"----=_NextPart_"));
+    EXPECT_TRUE(mail.ends_with("This is a multi-part message in MIME format.\r\n--" + Narrow(boundary) + "--\r\n"))
+        << mail;
+}
+
+TEST(PartWriting, SourceIsReproducedByteForByte) {
+    const std::string mail = Multipart({"preamble", "--b", "Content-Type: text/plain", "", "one", "--b--"});
+    auto message = ParseMail(mail);
+    TAnsiStringMIMEStream out;
+    EXPECT_EQ(message->AssembleMessage(&out, true), 0);
+    EXPECT_EQ(out.AnsiData(), mail);
+}
+
+TEST(Message, DefaultsAndAccessors) {
+    TMimeMessage message(true, u"");
+    TMimeHeader* header = message.MainPart()->Header();
+    const char16_t* names[] = {u"Content-Type", u"MIME-Version", u"X-Mailer", u"Date", u"Message-ID"};
+    ASSERT_EQ(header->FieldsCount(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(header->GetField(i)->Name(), names[i]);
+    EXPECT_EQ(header->GetField(u"X-Mailer")->Value(), u"Orn MailDLL, version: 16.0.327.0");
+    EXPECT_EQ(message.MessageID().size(), 27u);
+    EXPECT_EQ(message.Priority(), mpNormal);
+    message.SetCustomHeader(u"X-Priority", u"2 (High)");
+    EXPECT_EQ(message.Priority(), mpHigh);
+    message.SetMessageID(u"abc@x");
+    EXPECT_EQ(header->GetField(u"Message-ID")->Value(), u"<abc@x>");
+    EXPECT_EQ(message.MessageID(), u"abc@x");
+    message.SetRequestReadReceipt(true);
+    message.From()->AddAddress(u"", u"me@x.de");
+    message.To_()->AddAddress(u"", u"you@x.de");
+    const std::string mail = WriteMail(message);
+    EXPECT_TRUE(mail.starts_with("From: me@x.de\r\nTo: you@x.de\r\nDisposition-Notification-To: me@x.de\r\n")) << mail;
+    TDateTime date;
+    EXPECT_TRUE(message.GetDate(date));
+}
+
+TEST(Message, AttachDataMakesAMultipartAndKeepsTheMessageFields) {
+    TMimeMessage message(true, u"");
+    message.SetSubject(u"Betreff");
+    message.From()->AddAddress(u"", u"me@x.de");
+    TMimePart* attachment = message.AttachData(u"application/pdf", u"a.pdf", TSharedBytes(std::string("%PDF")), 0, 4);
+    ASSERT_NE(attachment, nullptr);
+    TMimePart* main = message.MainPart();
+    ASSERT_TRUE(main->IsMultipart());
+    EXPECT_EQ(main->HeaderContentTypeField()->Value(), u"multipart/mixed");
+    EXPECT_EQ(main->GetPart(0)->HeaderContentTypeField()->Value(), u"text/plain");
+    EXPECT_EQ(message.Subject(), u"Betreff");
+    EXPECT_EQ(message.AttachmentsCount(), 1);
+    auto back = ParseMail(WriteMail(message));
+    ASSERT_EQ(back->AttachmentsCount(), 1);
+    EXPECT_EQ(back->GetAttachment(0)->FileName(), u"a.pdf");
+    EXPECT_EQ(std::string(back->GetAttachment(0)->Data().View()), "%PDF");
+    EXPECT_EQ(back->From()->GetAddress(0)->Address(), u"me@x.de");
+}
+
+TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
+    auto truncated = ParseMail("From: a@x.de\r\nSubject: last line");
+    EXPECT_EQ(truncated->Subject(), u"last line");
+    auto bodyAfterGarbage = ParseMail("Subject: s\r\nno header line\r\nmore");
+    EXPECT_EQ(bodyAfterGarbage->Subject(), u"s");
+    std::u16string text;
+    bodyAfterGarbage->MainPart()->GetText(text);
+    EXPECT_EQ(text, u"no header line\r\nmore");
+}
+
+TEST(Message, WithoutMainPartNothingIsWritten) {
+    TMimeMessage message(true, u"");
+    message.Clear(true);
+    TAnsiStringMIMEStream out;
+    EXPECT_EQ(message.AssembleMessage(&out, false), 3);
+    EXPECT_EQ(out.Size(), 0);
+    auto plain = ParseMail("no header at all");
+    std::u16string text;
+    plain->MainPart()->GetText(text);
+    EXPECT_EQ(text, u"no header at all");
+}
+
+}  // namespace
+}  // namespace orn
+
+namespace orn {
+namespace {
+
+// A handler that counts the events it is asked about and takes over the body of application/x-test parts.
+struct TCountingHandler : TMimePartHandler {
+    static inline int parseEvents = 0;
+    static inline int assembleEvents = 0;
+    TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
+                             TMimeParsingOptions, bool, bool, bool, int32_t, int32_t, bool& WantData, bool&) override {
+        ++parseEvents;
+        WantData = true;
+        return 0;
+    }
+    TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
+                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+        ++assembleEvents;
+        return 0;
+    }
+};
+
+const TMimePartHandlerClass kCountingClass{
+    u"TCountingHandler", u"Counting",
+    [](std::u16string_view type, TMimeHeaderField*, TMimeHeader*) { return type == u"application/x-test"; }, nullptr,
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TCountingHandler>(); }};
+
+TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
+    const std::string mail = test::Lines({"Content-Type: application/x-test", "", "body"});
+    MimePartHandlers().AddHandler(&kCountingClass);
+    auto message = test::ParseMail(mail);
+    ASSERT_NE(message->MainPart()->MessagePartHandler(), nullptr);
+    EXPECT_GT(TCountingHandler::parseEvents, 0);
+    test::WriteMail(*message);
+    EXPECT_GT(TCountingHandler::assembleEvents, 0);
+    MimePartHandlers().RemoveHandler(&kCountingClass);
+    EXPECT_EQ(test::ParseMail(mail)->MainPart()->MessagePartHandler(), nullptr);
+    TMimePartHandler plain;
+    plain.SetInternalError();
+    EXPECT_EQ(plain.ErrorText(), u"MessagePartHandler \"TMimePartHandler\" internal error");
+}
+
+}  // namespace
+}  // namespace orn
