@@ -327,8 +327,12 @@ static void WalkStores(OrnMapiSession* session) {
     second->lpVtbl->GetFolderID(&folderId, second);
     CHECK(BytesAre(&folderId, "BF:ipm"));
     CHECK(second->lpVtbl->DeleteMessage(second, folderId) == 0);
-    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 0); /* the stand-in compares nothing */
+    OrnVariant otherId = {0};
+    first->lpVtbl->GetFolderID(&otherId, first);
+    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 1);
+    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, otherId) == 0);
     VariantClear((VARIANT*)&folderId);
+    VariantClear((VARIANT*)&otherId);
     /* The setters change only what the object answers. */
     HostText anders;
     second->lpVtbl->SetDisplayName(second, MakeText(&anders, u"Anders"));
