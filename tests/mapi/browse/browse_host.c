@@ -289,6 +289,18 @@ static void EntryObject(HMODULE dll) {
     CHECK(session->lpVtbl->GetActive(session) == 0);
     CHECK(session->lpVtbl->GetLogonInfo_ShowLogonDialog(session) == 0);
     CHECK(session->lpVtbl->Logoff(session) == 1);
+    /* A required profile is not taken from the default: without a name and without the dialog there is no logon. */
+    session->lpVtbl->SetLogonInfo_ProfileRequired(session, 1);
+    CHECK(session->lpVtbl->GetLogonInfo_ProfileRequired(session) == 1);
+    CHECK(session->lpVtbl->Logon(session) == 0 && session->lpVtbl->GetActive(session) == 0);
+    HostText profile;
+    session->lpVtbl->SetProfileName(session, MakeText(&profile, u"Outlook"));
+    OrnText profileName = NULL;
+    CHECK(TextIs(*session->lpVtbl->GetProfileName(&profileName, session), u"Outlook"));
+    DropText(profileName);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    session->lpVtbl->SetLogonInfo_ProfileRequired(session, 0);
+    CHECK(session->lpVtbl->GetActive(session) == 0);
     OrnMapiContent* nothing = PLACEHOLDER(OrnMapiContent);
     CHECK(*session->lpVtbl->ConvertOLEOutlookObject(&nothing, session, NULL) == NULL && PlaceholderReleased());
     session->lpVtbl->Release(session);
