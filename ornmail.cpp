@@ -4,6 +4,7 @@
 #include "core/log/library_logger.h"
 #include "core/log/message_log.h"
 #include "mapi/rapware_manager.h"
+#include "platform/mapi/browse.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/host/text.h"
 
@@ -14,8 +15,9 @@ namespace {
 void LibraryProc(DWORD reason) {
     if (reason != DLL_PROCESS_DETACH) return;
     using TStep = void (*)();
-    for (const TStep step : {TStep(ReleaseDLLCodeSite), TStep(FreeDLLMessageList),
-                             TStep(&TOrnRapwareManager::FinalizeSessions), TStep(ReleaseLentTexts)}) {
+    for (const TStep step :
+         {TStep(ReleaseDLLCodeSite), TStep(FreeDLLMessageList), TStep(&TOrnRapwareManager::FinalizeSessions),
+          TStep(mapi::ReleaseNamedProps), TStep(ReleaseLentTexts)}) {
         Guarded(step);
     }
 }

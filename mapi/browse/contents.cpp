@@ -305,7 +305,7 @@ void TOrnMAPIContent::SetProperty(uint64_t APropID, double AValue, bool RWUTCCon
     Logged(u"SetProperty", [&] {
         Log(lmtDetail, u"Feld \"%0:s\" wird zugewiesen.", {u"Property-ID"});
         if (!FMapiMessage) throw mapi::EMapiError(u"Die Nachricht wurde noch nicht heruntergeladen.");
-        const TPropertyKey key = ResolvePropertyKey(APropID);
+        const mapi::TPropKey key = mapi::ResolvePropKey(APropID);
         const TDateTime value = RWUTCConvert ? mapi::LocalToUtc({AValue}) : TDateTime{AValue};
         if (key.Named) {
             FMapiMessage->SetNamedDateProp(*key.Named, value);

@@ -1,13 +1,9 @@
 #include "mapi/browse/session_controller.h"
 
-#include <mutex>
-#include <vector>
-
 #include "mapi/browse/browse_log.h"
 #include "mapi/browse/folders.h"
 #include "platform/mapi/error.h"
 #include "platform/mapi/session.h"
-#include "platform/runtime/global.h"
 
 namespace orn {
 namespace {
@@ -18,31 +14,12 @@ constexpr std::u16string_view kLogout = u"Mapi-Session Logout wird durchgeführt
 constexpr std::u16string_view kFailed = u"Funktion wurde fehlerhaft durchgeführt.";
 constexpr std::u16string_view kCompleted = u"Funktion wurde vollständig durchgeführt.";
 
-// Named properties registered by any session; a key names its entry by number, so it holds for every message.
-struct TNamedRegistry {
-    std::mutex Lock;
-    std::vector<mapi::TNamedProp> Entries;
-};
-TLibraryGlobal<TNamedRegistry> gNamedRegistry;
-
 mapi::TMapiSession& Need(const TMapiSessionRef& session) {
     if (!session) throw mapi::EMapiError(u"Der Controller besitzt keine MAPI-Sitzung.");
     return *session;
 }
 
 }  // namespace
-
-TPropertyKey ResolvePropertyKey(uint64_t key) {
-    TPropertyKey resolved;
-    const auto index = static_cast<uint32_t>(key >> 32);
-    resolved.Tag = static_cast<ULONG>(key);
-    if (index == 0) return resolved;
-    TNamedRegistry& registry = gNamedRegistry.Get();
-    const std::scoped_lock lock(registry.Lock);
-    if (index > registry.Entries.size()) throw mapi::EMapiError(u"Der Eigenschafts-Schlüssel ist nicht registriert.");
-    resolved.Named = registry.Entries[index - 1];
-    return resolved;
-}
 
 // ---- The browsing session ----
 
@@ -238,10 +215,7 @@ uint64_t TOrnMAPISessionController::RegisterProp(std::u16string_view, const OrnV
             throw mapi::EMapiError(u"Die benannte Eigenschaft hat weder Nummer noch Namen.");
         }
         named.Type = APropType;
-        TNamedRegistry& registry = gNamedRegistry.Get();
-        const std::scoped_lock lock(registry.Lock);
-        registry.Entries.push_back(named);
-        return (uint64_t{registry.Entries.size()} << 32) | PROP_TAG(APropType, 0);
+        return mapi::RegisterNamedProp(named);
     });
 }
 

@@ -70,11 +70,4 @@ private:
     TRef<OrnMapiSession> FSession;
 };
 
-// The property key of a registered property, and the property it names. Keys below 2^32 are MAPI tags.
-struct TPropertyKey {
-    ULONG Tag = 0;
-    std::optional<mapi::TNamedProp> Named;
-};
-TPropertyKey ResolvePropertyKey(uint64_t key);
-
 }  // namespace orn

@@ -52,6 +52,21 @@ struct TNamedProp {
     ULONG Type = 0;
 };
 
+// ---- Property keys, as hosts name a property: a key below 2^32 is a MAPI tag; above, the upper half is the number
+// of a registered named property and the lower half its type. The numbers hold for every session and store. ----
+
+uint64_t RegisterNamedProp(const TNamedProp& named);
+
+struct TPropKey {
+    ULONG Tag = 0;
+    std::optional<TNamedProp> Named;
+};
+// Throws for a key that was never registered.
+TPropKey ResolvePropKey(uint64_t key);
+
+// For the library's unload: forgets every registration.
+void ReleaseNamedProps() noexcept;
+
 // Resolves a named property to a tag through the object that will be asked for it; PT_ERROR when unknown.
 ULONG ResolveNamed(MAPIFreeBufferFunc free, IMAPIProp& object, const TNamedProp& named, bool create);
 

@@ -164,9 +164,11 @@ static int BytesAre(const OrnVariant* value, const char* expected) {
            memcmp(variant->parray->pvData, expected, strlen(expected)) == 0;
 }
 
-static OrnText Subject(OrnMapiContent* content) {
+static int SubjectIs(OrnMapiContent* content, const char16_t* expected) {
     OrnText text = NULL;
-    return *content->lpVtbl->GetSubject(&text, content);
+    int same = TextIs(*content->lpVtbl->GetSubject(&text, content), expected);
+    DropText(text);
+    return same;
 }
 
 /* The first folder of a table whose name is `name`; null when there is none. */
@@ -437,7 +439,7 @@ static void ReadMessages(OrnMapiSession* session) {
 
     /* Newest first; the facts come from the rows, and no message is opened for them. */
     OrnText text = NULL;
-    CHECK(TextIs(Subject(newest), u"Neu") && TextIs(Subject(older), u"Älter"));
+    CHECK(SubjectIs(newest, u"Neu") && SubjectIs(older, u"Älter"));
     CHECK(newest->lpVtbl->GetDeliveryDate(newest) > older->lpVtbl->GetDeliveryDate(older));
     CHECK(older->lpVtbl->GetDeliveryDate(older) > report->lpVtbl->GetDeliveryDate(report));
     CHECK(report->lpVtbl->GetDeliveryDate(report) > meeting->lpVtbl->GetDeliveryDate(meeting));
@@ -531,17 +533,42 @@ static void SavedDateReadBack(OrnMapiSession* session) {
     OrnMapiContentTable* contents = ContentsOf(inbox);
     OrnMapiContent* message = NULL;
     contents->lpVtbl->GetNextContent(&message, contents);
-    CHECK(message && TextIs(Subject(message), u"Neu"));
+    CHECK(message && SubjectIs(message, u"Neu"));
     if (message) {
         const double date = 45600.25;
         CHECK(message->lpVtbl->Download(message) == 1);
         message->lpVtbl->SetProperty(message, ORN_PR_MESSAGE_DELIVERY_TIME, date, 1);
+        /* A named date property, registered by its name: the key names it in every store. */
+        VARIANT name;
+        VariantInit(&name);
+        name.vt = VT_BSTR;
+        name.bstrVal = SysAllocString(L"OrnArchivDatum");
+        OrnVariant propId;
+        memcpy(&propId, &name, sizeof propId);
+        OrnGuid common = {0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+        HostText propName;
+        const OrnPropKey key =
+            session->lpVtbl->RegisterProp(session, MakeText(&propName, u"Archiv"), propId, 0x40, 1, common);
+        CHECK((key >> 32) != 0 && (uint32_t)key == 0x40);
+        CHECK(session->lpVtbl->RegisterProp(session, MakeText(&propName, u"Archiv"), propId, 0x40, 1, common) == key);
+        VariantClear(&name);
+        message->lpVtbl->SetProperty(message, key, date, 0);
+        /* A plain property is its tag. */
+        VARIANT number;
+        VariantInit(&number);
+        number.vt = VT_I4;
+        number.lVal = 0x3007;
+        memcpy(&propId, &number, sizeof propId);
+        CHECK(session->lpVtbl->RegisterProp(session, MakeText(&propName, u"Erstellt"), propId, 0x40, 0, common) ==
+              ORN_PR_CREATION_TIME);
         message->lpVtbl->SaveChanges(message, ORN_FORCE_SAVE);
+        CHECK(JournalHas("\"SaveChanges\",\"message\":\"BM:inbox:m2\",\"flags\":4"));
+        CHECK(JournalHas("\"0x87000040\""));
         message->lpVtbl->Release(message);
         OrnMapiContentTable* again = ContentsOf(inbox);
         OrnMapiContent* first = NULL;
         again->lpVtbl->GetNextContent(&first, again);
-        CHECK(first && TextIs(Subject(first), u"Neu"));
+        CHECK(first && SubjectIs(first, u"Neu"));
         if (first) {
             const double read = first->lpVtbl->GetDeliveryDate(first);
             CHECK(read > date - 1e-6 && read < date + 1e-6);
