@@ -1,0 +1,182 @@
+// What a browsing host leaves in the detailed log and in the DLL message log, driven through the built DLL against
+// the stand-in mail client.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "tests/support/journal.h"
+#include "tests/support/loaded_dll.h"
+#include "tests/support/recorded_log.h"
+#include "tests/support/standin_client.h"
+
+namespace orn::test {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+const char kStore[] = R"({"folders":[
+    {"id":"inbox","name":"Posteingang","messages":[
+        {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x001A001F":"IPM.Note","0x0037001F":"Hallo",
+         "0x0065001F":"/o=Org/cn=anna","0x0C190102":"EX:anna","0x0E060040":"2024-03-01T08:00:00"}}]},
+    {"id":"rss","name":"RSS-Feeds","messages":[{"props":{}}]},
+    {"id":"settings","name":"Einstellungen für Konten"}],
+    "recipients":{"EX:anna":{"0x3003001F":"/o=Org/cn=anna"}}})";
+
+// The expected lines come in this order, with others between them.
+void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    auto next = lines.begin();
+    for (const std::string& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
+    }
+}
+
+template <class Interface>
+struct TReleased {
+    void operator()(Interface* object) const { object->lpVtbl->Release(object); }
+};
+template <class Interface>
+using THeld = std::unique_ptr<Interface, TReleased<Interface>>;
+
+class BrowseLog : public testing::Test {
+protected:
+    void SetUp() override {
+        FClient.ConfigureBrowse(kStore);
+        ASSERT_EQ(ORN_EXPORT(FDll, ActivateDeveloperMode)(), ORN_OK);
+        OrnMapiInterface* entry = nullptr;
+        ORN_EXPORT(FDll, GetMapiInterface)(&entry);
+        FEntry.reset(entry);
+        OrnMapiSession* session = nullptr;
+        entry->lpVtbl->GetSession(&session, entry);
+        FSession.reset(session);
+    }
+
+    void TearDown() override {
+        FSession.reset();
+        FEntry.reset();
+        EXPECT_THAT(TJournal(FClient.Journal()).Violations(), IsEmpty());
+    }
+
+    // The folders below the browsable store's root, in one walk.
+    std::vector<THeld<OrnMapiFolder>> Level() {
+        OrnMapiMessageTable* stores = nullptr;
+        FSession->lpVtbl->GetMessageTable(&stores, FSession.get());
+        const THeld<OrnMapiMessageTable> storeTable(stores);
+        OrnMapiFolder* root = nullptr;
+        stores->lpVtbl->GetNextFolder(&root, stores);
+        stores->lpVtbl->GetNextFolder(&root, stores);  // the second store is the browsable one
+        const THeld<OrnMapiFolder> rootFolder(root);
+        OrnMapiMessageTable* level = nullptr;
+        root->lpVtbl->GetTable(&level, root);
+        const THeld<OrnMapiMessageTable> levelTable(level);
+        std::vector<THeld<OrnMapiFolder>> folders;
+        for (OrnMapiFolder* folder = nullptr; *level->lpVtbl->GetNextFolder(&folder, level);) {
+            folders.emplace_back(std::exchange(folder, nullptr));
+        }
+        return folders;
+    }
+
+    static std::u16string Name(OrnMapiFolder* folder) {
+        OrnText text = nullptr;
+        folder->lpVtbl->GetDisplayName(&text, folder);
+        std::u16string name = text ? text : u"";
+        // The host's reference goes; the library keeps its own.
+        if (text) --(reinterpret_cast<OrnTextHeader*>(const_cast<char16_t*>(text)) - 1)->RefCount;
+        return name;
+    }
+
+    TStandInClient FClient;
+    TRecordedLog FLog;
+    TLoadedDll FDll;
+    THeld<OrnMapiInterface> FEntry;
+    THeld<OrnMapiSession> FSession;
+};
+
+TEST_F(BrowseLog, TheEntryObjectAndTheSessionWriteTheirChapters) {
+    const std::vector<std::string> lines = FLog.Take();
+    ExpectInOrder(
+        lines,
+        {"SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|GetMapiInterface", "EnterChapter|TOrnMAPIController|Create",
+         "SendMessage|30|Neues Mapi-Session-Controller Interface wird erzeugt.",
+         "EnterChapter|TOrnMAPISessionController|Create", "SendMessage|30|Neues Mapi-Session Interface wird erzeugt.",
+         "LeaveChapter|TOrnMAPISessionController|Create", "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+         "LeaveChapter|TOrnMAPIController|Create", "EnterChapter|TOrnMAPIController|GetSessionInterface",
+         "SendMessage|30|Mapi-Session Interface wird zugeordnet."});
+
+    // A logon of an active session is done without a second one, and says so in a detail line.
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    FLog.Take();
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    EXPECT_EQ(FLog.Take(), (std::vector<std::string>{"EnterChapter|TOrnMAPISessionController|Logon",
+                                                     "EnterChapter|TOrnMAPISessionController|GetActive",
+                                                     "SendFormat|30|Feld \"%0:s\" wird geschrieben.|Active",
+                                                     "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+                                                     "LeaveChapter|TOrnMAPISessionController|GetActive",
+                                                     "SendMessage|30|Funktion wurde vollständig durchgeführt.",
+                                                     "LeaveChapter|TOrnMAPISessionController|Logon"}));
+}
+
+TEST_F(BrowseLog, AMessageTableBeforeTheLogonIsAnError) {
+    OrnMapiMessageTable* table = nullptr;
+    EXPECT_EQ(*FSession->lpVtbl->GetMessageTable(&table, FSession.get()), nullptr);
+    EXPECT_THAT(FDll.Messages(), Contains("Funktion wurde fehlerhaft durchgeführt."));
+}
+
+TEST_F(BrowseLog, BlacklistedFoldersSayWhyTheyCountNoUnreadMails) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    FLog.Take();
+    const auto folders = Level();
+    ASSERT_EQ(folders.size(), 3u);
+    ASSERT_EQ(Name(folders[0].get()), u"Posteingang");
+    ASSERT_EQ(Name(folders[1].get()), u"RSS-Feeds");
+    const std::vector<std::string> lines = FLog.Take();
+    const std::string unread = "SendFormat|30|%0:s das Feld \"%1:s\" zugewiesen.|Unread-Mails|PR_CONTENT_UNREAD";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), unread), 1) << "only the inbox counts its unread mails";
+    EXPECT_THAT(lines, Contains("SendFormat|30|\"%0:s\" erkannt, Ordner ist in der Blacklist.|RSS-Feeds"));
+    EXPECT_THAT(lines,
+                Contains("SendFormat|30|\"%0:s\" erkannt, Ordner ist in der Blacklist.|Einstellungen für Konten"));
+    EXPECT_EQ(folders[0]->lpVtbl->GetUnreadMails(folders[0].get()), 1);
+    EXPECT_EQ(folders[1]->lpVtbl->GetUnreadMails(folders[1].get()), 0);
+}
+
+TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    const auto folders = Level();
+    ASSERT_FALSE(folders.empty());
+    OrnMapiContentTable* contents = nullptr;
+    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
+    THeld<OrnMapiContentTable> table(contents);
+    OrnMapiContent* message = nullptr;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    THeld<OrnMapiContent> held(message);
+    ASSERT_TRUE(message);
+    // The sender's Exchange address is replaced from the address book, which has no SMTP address for it.
+    ExpectInOrder(FLog.Take(),
+                  {"SendMessage|30|Ungültiger Empfänger wurde entdeckt.",
+                   "SendMessage|30|Outlook-Adressbuch Interface wird abgerufen.",
+                   "SendFormat|30|%0:s aus dem Feld \"%1:s\" wird ausgelesen.|Empfänger|PR_SENDER_ENTRYID",
+                   "SendFormat|30|%0:s aus dem Feld \"%1:s\" wird ausgelesen.|E-Mail-Adresse|PR_EMAIL_ADDRESS"});
+    // The first store's root has no subfolder table in the stand-in; that failure is not the download's.
+    ORN_EXPORT(FDll, DeleteDLLMessages)();
+    ASSERT_EQ(message->lpVtbl->Download(message), 1);
+    ASSERT_EQ(message->lpVtbl->Download(message), 1);
+    const std::vector<std::string> lines = FLog.Take();
+    ExpectInOrder(
+        lines,
+        {"EnterChapter|TOrnMAPIContent|Download", "SendMessage|0|Abruf geschieht via Posteingang.",
+         "EnterChapter|TOrnMAPIContent|DownloadFromMessageStore",
+         "SendMessage|30|Nachrichten-Content wird heruntergeladen und abgerufen.",
+         "EnterChapter|TOrnMAPIContent|GetEntryID", "SendFormat|30|\"Feld \"%0:s\" wird gelesen.|PR_MESSAGE_CLASS",
+         "SendFormat|30|%0:s \"%1:s\" wird zugeordnet.|Message-Type|E-Mail",
+         "SendMessage|30|Export zum Mime-Stream wird als Unicode nach Standard RFC1521 durchgeführt.",
+         "LeaveChapter|TOrnMAPIContent|DownloadFromMessageStore", "LeaveChapter|TOrnMAPIContent|Download"});
+    for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr("Inkonsistenz")));
+    EXPECT_THAT(FDll.Messages(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace orn::test
