@@ -610,7 +610,63 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     root->lpVtbl->Release(root);
 }
 
-int main(void) {
+/* The child of ExitingHost: logs on, walks a little, and ends the process with the session still logged on. The
+ * stand-in writes every release, freed buffer, logoff and uninitialisation to the watch file. */
+static int ExitWhileLoggedOn(HMODULE dll, const wchar_t* watchFile) {
+    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    typedef BOOL(WINAPI * WatchFunc)(const wchar_t*);
+    typedef void(WINAPI * MarkFunc)(const char*);
+    GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
+    WatchFunc watch = (WatchFunc)(void*)GetProcAddress(gStandIn, "StandInWatch");
+    MarkFunc mark = (MarkFunc)(void*)GetProcAddress(gStandIn, "StandInMark");
+    OrnMapiInterface* entry = NULL;
+    OrnMapiSession* session = NULL;
+    getInterface(&entry);
+    entry->lpVtbl->GetSession(&session, entry);
+    if (session->lpVtbl->Logon(session) != 1) return 3;
+    OrnMapiFolder* root = ArchiveRoot(session);
+    OrnMapiMessageTable* level = root ? TableOf(root) : NULL;
+    if (!level || !watch(watchFile)) return 4;
+    /* What the watch sees of an ordinary release. */
+    level->lpVtbl->Release(level);
+    root->lpVtbl->Release(root);
+    mark("exit");
+    ExitProcess(0);
+}
+
+/* Ending the process while a session is logged on: other libraries may be gone by then, so the library must call
+ * none of them. */
+static void ExitingHost(void) {
+    wchar_t program[MAX_PATH], folder[MAX_PATH], watchFile[MAX_PATH], command[3 * MAX_PATH];
+    GetModuleFileNameW(NULL, program, MAX_PATH);
+    GetTempPathW(MAX_PATH, folder);
+    swprintf(watchFile, MAX_PATH, L"%lsorn_browse_exit.txt", folder);
+    swprintf(command, 3 * MAX_PATH, L"\"%ls\" exit \"%ls\"", program, watchFile);
+    STARTUPINFOW startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    CHECK(CreateProcessW(NULL, command, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    CHECK(code == 0);
+    char lines[4096] = {0};
+    FILE* file = _wfopen(watchFile, L"rb");
+    CHECK(file != NULL);
+    if (!file) return;
+    fread(lines, 1, sizeof lines - 1, file);
+    fclose(file);
+    DeleteFileW(watchFile);
+    const char* exit = strstr(lines, "exit\n");
+    CHECK(strncmp(lines, "Release\n", 8) == 0 && exit != NULL);
+    if (exit && exit[5] != '\0') fprintf(stderr, "called while the process exited:\n%s", exit + 5);
+    CHECK(exit && exit[5] == '\0');
+}
+
+int main(int argc, char** argv) {
     RegisterStandIn();
     ConfigureStore(3, kLongMime);
     HMODULE dll = LoadLibraryW(ORNMAIL_DLL);
@@ -622,6 +678,11 @@ int main(void) {
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
     CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
+    if (argc == 3 && strcmp(argv[1], "exit") == 0) {
+        wchar_t watchFile[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, argv[2], -1, watchFile, MAX_PATH);
+        return ExitWhileLoggedOn(dll, watchFile);
+    }
 
     EntryObject(dll);
     CHECK(LeakFree("after the entry objects"));
@@ -657,6 +718,8 @@ int main(void) {
     free(held);
     FreeLibrary(dll);
     CHECK(LeakFree("after the unload"));
+
+    ExitingHost();
 
     if (gFailures) fprintf(stderr, "%d checks failed\n", gFailures);
     return gFailures ? 1 : 0;

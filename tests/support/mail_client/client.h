@@ -62,6 +62,10 @@ TClient& Client();
 void Note(const std::string& json);
 void Violation(const std::string& text);
 
+// Writes the call to the watch file, when a test has asked for one (StandInWatch): written at once, so that what
+// happens while the process exits is seen too.
+void Touched(const char* call);
+
 // The configured failure of a call, or S_OK.
 HRESULT Failure(const char* call);
 
@@ -101,6 +105,7 @@ public:
     }
     STDMETHOD_(ULONG, AddRef)() override { return ++FReferences; }
     STDMETHOD_(ULONG, Release)() override {
+        Touched("Release");
         const ULONG left = --FReferences;
         if (left == 0) delete this;
         return left;

@@ -131,6 +131,7 @@ bool IsBuffer(void* buffer) {
 
 ULONG FreeBuffer(void* buffer) {
     if (!buffer) return S_OK;
+    Touched("MAPIFreeBuffer");
     const std::scoped_lock lock(Client().Lock);
     const auto found = Client().Buffers.find(buffer);
     if (found == Client().Buffers.end()) {
@@ -276,6 +277,32 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInConfigure(const char* json) 
     Client().Journal.clear();
     return TRUE;
 }
+
+namespace standin {
+namespace {
+
+HANDLE GWatchFile = INVALID_HANDLE_VALUE;
+
+}  // namespace
+
+void Touched(const char* call) {
+    if (GWatchFile == INVALID_HANDLE_VALUE) return;
+    const std::string line = std::string(call) + "\n";
+    DWORD written = 0;
+    WriteFile(GWatchFile, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace standin
+
+// From now on writes every release, freed buffer, logoff and uninitialisation to the file, one line each.
+extern "C" __declspec(dllexport) BOOL WINAPI StandInWatch(const wchar_t* path) {
+    GWatchFile =
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return GWatchFile != INVALID_HANDLE_VALUE;
+}
+
+// Writes a line of the test's own to the watch file.
+extern "C" __declspec(dllexport) void WINAPI StandInMark(const char* text) { Touched(text); }
 
 // The journal as a JSON array, by the two-call protocol: the length without a buffer, else the text.
 extern "C" __declspec(dllexport) int WINAPI StandInJournal(char* buffer, int length) {

@@ -166,6 +166,7 @@ public:
     }
 
     STDMETHOD(Logoff)(ULONG_PTR, ULONG, ULONG) override {
+        Touched("Logoff");
         FLoggedOff = true;
         return S_OK;
     }
@@ -244,6 +245,7 @@ __declspec(dllexport) HRESULT WINAPI MAPIInitialize(void* init) {
 }
 
 __declspec(dllexport) void WINAPI MAPIUninitialize() {
+    Touched("MAPIUninitialize");
     if (Client().Initialized == 0) {
         Violation("MAPIUninitialize without MAPIInitialize");
         return;
