@@ -75,44 +75,17 @@ TOrnMAPIMessageContentController::TOrnMAPIMessageContentController(TMapiSessionR
     });
 }
 
-int32_t TOrnMAPIMessageContentController::GetRowCount() {
-    return Logged(u"GetRowCount", 0, [&] {
-        Detail(kRowCount);
-        if (!FTable) throw mapi::EMapiError(u"Der Controller besitzt keine MAPI-Tabelle.");
-        return FTable->RowCount();
-    });
-}
-
-void TOrnMAPIMessageContentController::Reset() {
-    Logged(u"Reset", [&] {
-        Detail(kReset);
-        if (!FTable) throw mapi::EMapiError(u"Der Controller besitzt keine MAPI-Tabelle.");
-        FTable->First();
-    });
-}
-
 TRef<OrnMapiContent> TOrnMAPIMessageContentController::GetNextContent() {
-    return Logged(u"GetNextContent", TRef<OrnMapiContent>(), [&](TChapter& chapter) {
-        if (!FTable) throw mapi::EMapiError(u"Der Controller besitzt keine MAPI-Tabelle.");
-        if (FTable->Eof()) {
-            chapter.OmitEndLine();
-            Detail(kNoMoreMessages);
-            return TRef<OrnMapiContent>();
-        }
-        Detail(u"Mapi-Message-Content Interface wird erzeugt.");
-        FSelectedContent = AsInterface<OrnMapiContent>(TOrnMAPIContent::Create(FSession, *this));
-        Detail(u"Mapi-Message-Content Interface wird zugeordnet.");
-        TRef<OrnMapiContent> result = FSelectedContent;
-        Detail(kNextMessage);
-        FTable->Next();
-        return result;
-    });
+    constexpr TCursorTexts kTexts = {kNoMoreMessages, u"Mapi-Message-Content Interface wird erzeugt.",
+                                     u"Mapi-Message-Content Interface wird zugeordnet.", kNextMessage};
+    return Next(
+        u"GetNextContent", kTexts, [&] { return TOrnMAPIContent::Create(FSession, *this); }, [&] { return FSelected; });
 }
 
 TRef<OrnMapiContent> TOrnMAPIMessageContentController::GetSelectedContent() {
     return Logged(u"GetSelectedContent", TRef<OrnMapiContent>(), [&] {
         Detail(u"Mapi-Message-Content Interface wird abgerufen.");
-        return FSelectedContent;
+        return FSelected;
     });
 }
 
@@ -146,7 +119,7 @@ TOrnMAPIContent::TOrnMAPIContent(TMapiSessionRef ASession, TOrnMAPIMessageConten
         Log(lmtMessage, u"Abruf geschieht via Posteingang.");
         Detail(u"Mapi-Message-Content Interface wird zugeordnet.");
         Detail(u"Mapi-Message-Table Interface wird zugeordnet.");
-        mapi::TMapiTable& table = *AOwner.Table();
+        mapi::TMapiTable& table = AOwner.Table();
         Detail(u"Mapi-Session Interface wird zugeordnet.");
         FSession = std::move(ASession);
         FContentKind = mck_none;

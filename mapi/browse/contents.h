@@ -5,14 +5,14 @@
 
 #include "core/log/logging.h"
 #include "mapi/browse/host_values.h"
+#include "mapi/browse/table_cursor.h"
 #include "mapi/rapware_manager.h"
 #include "platform/mapi/browse.h"
 
 namespace orn {
 
-class TOrnMAPIMessageContentController
-    : public TInterfacedObject<TOrnMAPIMessageContentController, OrnMapiContentTable>,
-      TLoggedClass<u"TOrnMAPIMessageContentController"> {
+class TOrnMAPIMessageContentController : public TTableCursor<TOrnMAPIMessageContentController, OrnMapiContentTable,
+                                                             OrnMapiContent, u"TOrnMAPIMessageContentController"> {
 public:
     static const OrnMapiContentTableVtbl MethodTable;
     static constexpr TGuid InterfaceIds[] = {
@@ -20,20 +20,14 @@ public:
 
     TOrnMAPIMessageContentController(TMapiSessionRef ASession, std::shared_ptr<mapi::TMapiFolder> AOwner);
 
-    int32_t GetRowCount();
-    void Reset();
     TRef<OrnMapiContent> GetNextContent();
     TRef<OrnMapiContent> GetSelectedContent();
 
-    mapi::TMapiTable* Table() const { return FTable.get(); }
     const std::shared_ptr<mapi::TMapiStore>& Store() const { return FStore; }
     // The tag of the account's name in this folder; PT_ERROR when the store does not know it.
     ULONG AccountTag() const { return FAccountTag; }
 
 private:
-    std::unique_ptr<mapi::TMapiTable> FTable;
-    TRef<OrnMapiContent> FSelectedContent;
-    TMapiSessionRef FSession;
     std::shared_ptr<mapi::TMapiStore> FStore;
     ULONG FAccountTag = PROP_TAG(PT_ERROR, 0);
 };

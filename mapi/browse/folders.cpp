@@ -11,32 +11,14 @@ namespace {
 
 using namespace browse;
 
-mapi::TMapiTable& Need(mapi::TMapiTable* table) {
-    if (!table) throw mapi::EMapiError(u"Der Controller besitzt keine MAPI-Tabelle.");
-    return *table;
-}
-
 template <class T>
 T& Need(const std::shared_ptr<T>& object) {
     if (!object) throw mapi::EMapiError(u"Das MAPI-Objekt konnte nicht geöffnet werden.");
     return *object;
 }
 
-// The cursor that both folder tables share: a new folder object for each row.
-template <class Folder, class Controller>
-TRef<OrnMapiFolder> NextFolder(Controller& controller, const TMapiSessionRef& session, TRef<OrnMapiFolder>& selected,
-                               TChapter& chapter) {
-    mapi::TMapiTable& table = Need(controller.Table());
-    if (table.Eof()) {
-        chapter.OmitEndLine();
-        Detail(kNoMoreRows);
-        return {};
-    }
-    Detail(u"Mapi-Folder Interface wird erzeugt.");
-    selected = AsInterface<OrnMapiFolder>(Folder::Create(session, controller));
-    Detail(u"Mapi-Folder Interface wird zugeordnet.");
-    return selected;
-}
+constexpr TCursorTexts kFolderTexts = {kNoMoreRows, u"Mapi-Folder Interface wird erzeugt.",
+                                       u"Mapi-Folder Interface wird zugeordnet.", kNextRow};
 
 }  // namespace
 
@@ -64,36 +46,17 @@ TOrnMAPIMessageRootTableController::TOrnMAPIMessageRootTableController(TMapiSess
     });
 }
 
-TOrnMAPIMessageRootTableController::~TOrnMAPIMessageRootTableController() = default;
-
-int32_t TOrnMAPIMessageRootTableController::GetRowCount() {
-    return Logged(u"GetRowCount", 0, [&] {
-        Detail(kRowCount);
-        return Need(FTable.get()).RowCount();
-    });
-}
-
-void TOrnMAPIMessageRootTableController::Reset() {
-    Logged(u"Reset", [&] {
-        Detail(kReset);
-        Need(FTable.get()).First();
-    });
-}
-
 TRef<OrnMapiFolder> TOrnMAPIMessageRootTableController::GetNextFolder() {
-    return Logged(u"GetNextFolder", TRef<OrnMapiFolder>(), [&](TChapter& chapter) {
-        if (!NextFolder<TOrnMapiRootFolder>(*this, FSession, FSelectedFolder, chapter)) return TRef<OrnMapiFolder>();
-        TRef<OrnMapiFolder> result = GetSelectedFolder();
-        Detail(kNextRow);
-        FTable->Next();
-        return result;
-    });
+    // The host receives the new folder through GetSelectedFolder, with its chapter.
+    return Next(
+        u"GetNextFolder", kFolderTexts, [&] { return TOrnMapiRootFolder::Create(FSession, *this); },
+        [&] { return GetSelectedFolder(); });
 }
 
 TRef<OrnMapiFolder> TOrnMAPIMessageRootTableController::GetSelectedFolder() {
     return Logged(u"GetSelectedFolder", TRef<OrnMapiFolder>(), [&] {
         LogRead(u"Selected Folder Interface");
-        return FSelectedFolder;
+        return FSelected;
     });
 }
 
@@ -133,34 +96,16 @@ TOrnMAPIMessageTableController::TOrnMAPIMessageTableController(TMapiSessionRef A
     });
 }
 
-int32_t TOrnMAPIMessageTableController::GetRowCount() {
-    return Logged(u"GetRowCount", 0, [&] {
-        Detail(kRowCount);
-        return Need(FTable.get()).RowCount();
-    });
-}
-
-void TOrnMAPIMessageTableController::Reset() {
-    Logged(u"Reset", [&] {
-        Detail(kReset);
-        Need(FTable.get()).First();
-    });
-}
-
 TRef<OrnMapiFolder> TOrnMAPIMessageTableController::GetNextFolder() {
-    return Logged(u"GetNextFolder", TRef<OrnMapiFolder>(), [&](TChapter& chapter) {
-        TRef<OrnMapiFolder> result = NextFolder<TOrnMapiFolder>(*this, FSession, FSelectedFolder, chapter);
-        if (!result) return result;
-        Detail(kNextRow);
-        FTable->Next();
-        return result;
-    });
+    return Next(
+        u"GetNextFolder", kFolderTexts, [&] { return TOrnMapiFolder::Create(FSession, *this); },
+        [&] { return FSelected; });
 }
 
 TRef<OrnMapiFolder> TOrnMAPIMessageTableController::GetSelectedFolder() {
     return Logged(u"GetSelectedFolder", TRef<OrnMapiFolder>(), [&] {
         LogRead(u"Selected Folder Interface");
-        return FSelectedFolder;
+        return FSelected;
     });
 }
 
@@ -259,7 +204,7 @@ TOrnMapiRootFolder::TOrnMapiRootFolder(TMapiSessionRef ASession, TOrnMAPIMessage
             if (!FSession->Active()) Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
         }
         Detail(u"Mapi-Message-Table Interface wird zugeordnet.");
-        mapi::TMapiTable& table = Need(ATable.Table());
+        mapi::TMapiTable& table = ATable.Table();
         Detail(u"Message-Store Interface wird abgerufen.");
         FMessageStore = mapi::OpenMsgStore(*FSession, table.Field(PR_ENTRYID).AsBytes(), true);
         Detail(u"Mapi-Root-Folder Interface wird abgerufen.");
@@ -305,7 +250,7 @@ const OrnMapiFolderVtbl TOrnMapiFolder::MethodTable = {ORN_FOLDER_METHODS(TOrnMa
 TOrnMapiFolder::TOrnMapiFolder(TMapiSessionRef ASession, TOrnMAPIMessageTableController& AOwner) {
     Logged(u"Create", [&] {
         Detail(u"Mapi-Message-Table Interface wird zugeordnet.");
-        mapi::TMapiTable& table = Need(AOwner.Table());
+        mapi::TMapiTable& table = AOwner.Table();
         Detail(u"Mapi-Session Interface wird zugeordnet.");
         FSession = std::move(ASession);
         Detail(u"Message-Store Interface wird zugeordnet.");

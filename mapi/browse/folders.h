@@ -5,59 +5,45 @@
 
 #include "core/log/logging.h"
 #include "mapi/browse/host_values.h"
+#include "mapi/browse/table_cursor.h"
 #include "mapi/rapware_manager.h"
 #include "platform/mapi/browse.h"
 
 namespace orn {
 
-class TOrnMAPIMessageRootTableController
-    : public TInterfacedObject<TOrnMAPIMessageRootTableController, OrnMapiMessageTable>,
-      TLoggedClass<u"TOrnMAPIMessageRootTableController"> {
+class TOrnMapiRootFolder;
+class TOrnMapiFolder;
+
+constexpr TGuid kMessageTableIds[] = {{0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+
+class TOrnMAPIMessageRootTableController : public TTableCursor<TOrnMAPIMessageRootTableController, OrnMapiMessageTable,
+                                                               OrnMapiFolder, u"TOrnMAPIMessageRootTableController"> {
 public:
     static const OrnMapiMessageTableVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+    static constexpr auto& InterfaceIds = kMessageTableIds;
 
     explicit TOrnMAPIMessageRootTableController(TMapiSessionRef ASession);
-    ~TOrnMAPIMessageRootTableController();
 
-    int32_t GetRowCount();
-    void Reset();
     TRef<OrnMapiFolder> GetNextFolder();
     TRef<OrnMapiFolder> GetSelectedFolder();
-
-    // Standing on the row of the store to open; null when the table could not be had.
-    mapi::TMapiTable* Table() const { return FTable.get(); }
-
-private:
-    std::unique_ptr<mapi::TMapiTable> FTable;
-    TMapiSessionRef FSession;
-    TRef<OrnMapiFolder> FSelectedFolder;
 };
 
-class TOrnMAPIMessageTableController : public TInterfacedObject<TOrnMAPIMessageTableController, OrnMapiMessageTable>,
-                                       TLoggedClass<u"TOrnMAPIMessageTableController"> {
+class TOrnMAPIMessageTableController : public TTableCursor<TOrnMAPIMessageTableController, OrnMapiMessageTable,
+                                                           OrnMapiFolder, u"TOrnMAPIMessageTableController"> {
 public:
     static const OrnMapiMessageTableVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+    static constexpr auto& InterfaceIds = kMessageTableIds;
 
     // Lists the direct subfolders of `AFolder`, which is a store's root folder when `AOfRoot`.
     TOrnMAPIMessageTableController(TMapiSessionRef ASession, std::shared_ptr<mapi::TMapiFolder> AFolder, bool AOfRoot);
 
-    int32_t GetRowCount();
-    void Reset();
     TRef<OrnMapiFolder> GetNextFolder();
     TRef<OrnMapiFolder> GetSelectedFolder();
 
-    mapi::TMapiTable* Table() const { return FTable.get(); }
     const std::shared_ptr<mapi::TMapiStore>& Store() const { return FStore; }
 
 private:
-    std::unique_ptr<mapi::TMapiTable> FTable;
-    TMapiSessionRef FSession;
     std::shared_ptr<mapi::TMapiStore> FStore;
-    TRef<OrnMapiFolder> FSelectedFolder;
 };
 
 // What root folders and subfolders share: the fields the host reads and sets.
