@@ -397,11 +397,7 @@ public:
     STDMETHOD(GetReceiveFolder)(LPTSTR, ULONG, ULONG* size, LPENTRYID* id, LPTSTR* explicitClass) override {
         if (!FindFolder("inbox")) return MAPI_E_NOT_FOUND;
         const std::string inbox = FolderEntryId("inbox");
-        void* block = nullptr;
-        Allocate(static_cast<ULONG>(inbox.size()), &block);
-        memcpy(block, inbox.data(), inbox.size());
-        *size = static_cast<ULONG>(inbox.size());
-        *id = static_cast<LPENTRYID>(block);
+        HandOutEntryId(inbox, size, id);
         if (explicitClass) *explicitClass = nullptr;
         return S_OK;
     }

@@ -79,6 +79,8 @@ std::string RecipientsJson(const std::vector<TRecipient>& recipients);
 SCODE Allocate(ULONG size, void** buffer);
 SCODE AllocateMore(ULONG size, void* parent, void** buffer);
 bool IsBuffer(void* buffer);
+// Hands out an entry ID as MAPI does: its bytes in an allocation of their own, and their number.
+void HandOutEntryId(const std::string& bytes, ULONG* size, LPENTRYID* id);
 ULONG FreeBuffer(void* buffer);
 
 // Copies the properties into one MAPI allocation: values first, texts and bytes behind them.

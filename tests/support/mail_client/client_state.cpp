@@ -144,6 +144,14 @@ ULONG FreeBuffer(void* buffer) {
     return S_OK;
 }
 
+void HandOutEntryId(const std::string& bytes, ULONG* size, LPENTRYID* id) {
+    void* block = nullptr;
+    Allocate(static_cast<ULONG>(bytes.size()), &block);
+    memcpy(block, bytes.data(), bytes.size());
+    *size = static_cast<ULONG>(bytes.size());
+    *id = static_cast<LPENTRYID>(block);
+}
+
 SPropValue* ToPropArray(const std::vector<std::pair<ULONG, const TValue*>>& values) {
     void* block = nullptr;
     if (Allocate(static_cast<ULONG>(sizeof(SPropValue) * (values.size() ? values.size() : 1)), &block) != S_OK)

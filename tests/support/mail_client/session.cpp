@@ -88,11 +88,7 @@ public:
         if (!name || !type || !address) return MAPI_E_INVALID_PARAMETER;
         const std::string bytes = "ONE:" + Utf8(reinterpret_cast<const wchar_t*>(type)) + ":" +
                                   Utf8(reinterpret_cast<const wchar_t*>(address));
-        void* block = nullptr;
-        Allocate(static_cast<ULONG>(bytes.size()), &block);
-        memcpy(block, bytes.data(), bytes.size());
-        *size = static_cast<ULONG>(bytes.size());
-        *id = static_cast<LPENTRYID>(block);
+        HandOutEntryId(bytes, size, id);
         return S_OK;
     }
 
