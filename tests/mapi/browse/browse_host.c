@@ -610,6 +610,34 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     root->lpVtbl->Release(root);
 }
 
+/* The session and its entry object released before the message they led to: the message still downloads, and what
+ * it holds goes with it. */
+static void SessionReleasedFirst(HMODULE dll) {
+    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
+    OrnMapiInterface* entry = NULL;
+    OrnMapiSession* session = NULL;
+    getInterface(&entry);
+    entry->lpVtbl->GetSession(&session, entry);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    OrnMapiFolder* inbox = Inbox(session);
+    CHECK(inbox != NULL);
+    if (!inbox) return;
+    OrnMapiContentTable* contents = ContentsOf(inbox);
+    OrnMapiContent* message = NULL;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    contents->lpVtbl->GetNextContent(&message, contents); /* the older one has MIME text of its own */
+    session->lpVtbl->Release(session);
+    entry->lpVtbl->Release(entry);
+    inbox->lpVtbl->Release(inbox);
+    contents->lpVtbl->Release(contents);
+    CHECK(message && message->lpVtbl->Download(message) == 1);
+    const char* mime = "Subject: Aelter\r\n\r\nlang lang lang lang lang\r\n";
+    CHECK(message && message->lpVtbl->GetMimeStream(message)->Size == (int32_t)strlen(mime));
+    if (message) message->lpVtbl->Release(message);
+    CHECK(LeakFree("after the message that outlived its session"));
+}
+
 /* The child of ExitingHost: logs on, walks a little, and ends the process with the session still logged on. The
  * stand-in writes every release, freed buffer, logoff and uninitialisation to the watch file. */
 static int ExitWhileLoggedOn(HMODULE dll, const wchar_t* watchFile) {
@@ -701,6 +729,8 @@ int main(int argc, char** argv) {
     /* Releasing the last reference of a logged-on session logs it off. */
     session->lpVtbl->Release(session);
     CHECK(LeakFree("after the walk"));
+    ConfigureStore(3, kLongMime);
+    SessionReleasedFirst(dll);
 
     /* Unloading with a session still logged on, which the host keeps (and never calls again). */
     entry = NULL;
