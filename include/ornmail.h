@@ -330,7 +330,8 @@ typedef struct OrnVariant {
 } OrnVariant;
 
 /* Property keys of SetProperty and RegisterProp. A key below 2^32 is a MAPI property tag; a registered named
- * property has its registration number above the low 32 bits, which hold its type. */
+ * property has its registration number above the low 32 bits, which hold its type. A key holds for every session and
+ * store until the library is unloaded; the same property registered again keeps its key. */
 typedef uint64_t OrnPropKey;
 #define ORN_PROP_KEY(tag) ((OrnPropKey)(uint32_t)(tag))
 #define ORN_PR_MESSAGE_DELIVERY_TIME ORN_PROP_KEY(0x0E060040)
@@ -396,6 +397,16 @@ struct OrnMemoryStream {
     int32_t Position;
     int32_t Capacity;
 };
+
+/* The interface identifiers, as initializers of an OrnGuid. */
+/* clang-format off */
+#define ORN_IID_IOrnMAPIInterface                     {0x505C0DA7, 0xA2BB, 0x4216, {0xBC, 0x14, 0xA9, 0x59, 0x1B, 0xEE, 0x35, 0x1C}}
+#define ORN_IID_IOrnMAPISessionInterface              {0x77573778, 0x79EE, 0x49D7, {0xA7, 0xC8, 0xD1, 0x0B, 0x68, 0x95, 0xE1, 0x17}}
+#define ORN_IID_IOrnMAPIMessageTableInterface         {0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}
+#define ORN_IID_IOrnMAPIFolderInterface               {0x2756FFF2, 0xBF33, 0x4CA7, {0x8E, 0xCF, 0xA6, 0x5C, 0xA7, 0x23, 0xE6, 0x2D}}
+#define ORN_IID_IOrnMAPIMessageContentTableInterface  {0x19677F14, 0x1AA9, 0x4164, {0x9E, 0x9C, 0x0B, 0xA9, 0x30, 0x6F, 0x24, 0x9E}}
+#define ORN_IID_IOrnMAPIContentInterface              {0x0B7EDCA7, 0x06F2, 0x4682, {0x89, 0x1E, 0xA5, 0x46, 0xFC, 0xFD, 0x4F, 0x29}}
+/* clang-format on */
 
 typedef struct OrnMapiInterface OrnMapiInterface;
 typedef struct OrnMapiSession OrnMapiSession;

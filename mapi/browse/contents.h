@@ -15,8 +15,7 @@ class TOrnMAPIMessageContentController : public TTableCursor<TOrnMAPIMessageCont
                                                              OrnMapiContent, u"TOrnMAPIMessageContentController"> {
 public:
     static const OrnMapiContentTableVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0x19677F14, 0x1AA9, 0x4164, {0x9E, 0x9C, 0x0B, 0xA9, 0x30, 0x6F, 0x24, 0x9E}}};
+    static constexpr TGuid InterfaceIds[] = {ORN_IID_IOrnMAPIMessageContentTableInterface};
 
     TOrnMAPIMessageContentController(TMapiSessionRef ASession, std::shared_ptr<mapi::TMapiFolder> AOwner);
 
@@ -37,8 +36,7 @@ class THostMemoryStream;
 class TOrnMAPIContent : public TInterfacedObject<TOrnMAPIContent, OrnMapiContent>, TLoggedClass<u"TOrnMAPIContent"> {
 public:
     static const OrnMapiContentVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0x0B7EDCA7, 0x06F2, 0x4682, {0x89, 0x1E, 0xA5, 0x46, 0xFC, 0xFD, 0x4F, 0x29}}};
+    static constexpr TGuid InterfaceIds[] = {ORN_IID_IOrnMAPIContentInterface};
 
     TOrnMAPIContent(TMapiSessionRef ASession, TOrnMAPIMessageContentController& AOwner);
     ~TOrnMAPIContent();

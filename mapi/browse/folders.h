@@ -14,7 +14,7 @@ namespace orn {
 class TOrnMapiRootFolder;
 class TOrnMapiFolder;
 
-constexpr TGuid kMessageTableIds[] = {{0xB898D8EA, 0x558C, 0x4395, {0x8A, 0x51, 0x4D, 0x5F, 0x37, 0x1D, 0x5D, 0xC7}}};
+constexpr TGuid kMessageTableIds[] = {ORN_IID_IOrnMAPIMessageTableInterface};
 
 class TOrnMAPIMessageRootTableController : public TTableCursor<TOrnMAPIMessageRootTableController, OrnMapiMessageTable,
                                                                OrnMapiFolder, u"TOrnMAPIMessageRootTableController"> {
@@ -50,8 +50,7 @@ private:
 template <class Object, TClassName Name>
 class TFolderObject : public TInterfacedObject<Object, OrnMapiFolder>, protected TLoggedClass<Name> {
 public:
-    static constexpr TGuid InterfaceIds[] = {
-        {0x2756FFF2, 0xBF33, 0x4CA7, {0x8E, 0xCF, 0xA6, 0x5C, 0xA7, 0x23, 0xE6, 0x2D}}};
+    static constexpr TGuid InterfaceIds[] = {ORN_IID_IOrnMAPIFolderInterface};
 
     std::u16string GetDisplayName();
     TOleVariant GetFolderID();

@@ -14,8 +14,7 @@ class TOrnMAPISessionController : public TInterfacedObject<TOrnMAPISessionContro
                                   TLoggedClass<u"TOrnMAPISessionController"> {
 public:
     static const OrnMapiSessionVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0x77573778, 0x79EE, 0x49D7, {0xA7, 0xC8, 0xD1, 0x0B, 0x68, 0x95, 0xE1, 0x17}}};
+    static constexpr TGuid InterfaceIds[] = {ORN_IID_IOrnMAPISessionInterface};
 
     TOrnMAPISessionController();
     ~TOrnMAPISessionController();
@@ -57,8 +56,7 @@ class TOrnMAPIController : public TInterfacedObject<TOrnMAPIController, OrnMapiI
                            TLoggedClass<u"TOrnMAPIController"> {
 public:
     static const OrnMapiInterfaceVtbl MethodTable;
-    static constexpr TGuid InterfaceIds[] = {
-        {0x505C0DA7, 0xA2BB, 0x4216, {0xBC, 0x14, 0xA9, 0x59, 0x1B, 0xEE, 0x35, 0x1C}}};
+    static constexpr TGuid InterfaceIds[] = {ORN_IID_IOrnMAPIInterface};
 
     TOrnMAPIController();
     ~TOrnMAPIController();

@@ -123,6 +123,22 @@ static int PlaceholderReleased(void) {
     return once;
 }
 
+/* Whether an object answers QueryInterface for the identifier with itself; the reference it gives is dropped. */
+static int Answers(void* object, OrnGuid iid) {
+    typedef struct Unknown {
+        const struct {
+            int32_t(ORN_CALL* QueryInterface)(struct Unknown* self, const OrnGuid* iid, void** object);
+            uint32_t(ORN_CALL* AddRef)(struct Unknown* self);
+            uint32_t(ORN_CALL* Release)(struct Unknown* self);
+        } * lpVtbl;
+    } Unknown;
+    Unknown* unknown = (Unknown*)object;
+    void* answered = NULL;
+    if (unknown->lpVtbl->QueryInterface(unknown, &iid, &answered) != 0) return 0;
+    unknown->lpVtbl->Release(unknown);
+    return answered == object;
+}
+
 /* A constant text of the host, as its run-time library lays one out: the header, then the units. */
 typedef struct HostText {
     OrnTextHeader Header;
@@ -261,10 +277,9 @@ static void EntryObject(HMODULE dll) {
     CHECK(other && other != session);
     other->lpVtbl->Release(other);
 
-    OrnGuid iid = {0x77573778, 0x79EE, 0x49D7, {0xA7, 0xC8, 0xD1, 0x0B, 0x68, 0x95, 0xE1, 0x17}};
-    void* asked = NULL;
-    CHECK(session->lpVtbl->QueryInterface(session, &iid, &asked) == 0 && asked == session);
-    session->lpVtbl->Release(session);
+    CHECK(Answers(first, (OrnGuid)ORN_IID_IOrnMAPIInterface) &&
+          !Answers(first, (OrnGuid)ORN_IID_IOrnMAPIFolderInterface));
+    CHECK(Answers(session, (OrnGuid)ORN_IID_IOrnMAPISessionInterface));
 
     /* The session outlives the entry object that gave it. */
     first->lpVtbl->Release(first);
@@ -333,6 +348,8 @@ static void WalkStores(OrnMapiSession* session) {
     CHECK(renewed && renewed != first);
     renewed->lpVtbl->Release(renewed);
 
+    CHECK(Answers(stores, (OrnGuid)ORN_IID_IOrnMAPIMessageTableInterface));
+    CHECK(Answers(second, (OrnGuid)ORN_IID_IOrnMAPIFolderInterface));
     CHECK(second->lpVtbl->GetFolderType(second) == ORN_FOLDER_IPM_SUBTREE);
     CHECK(second->lpVtbl->GetUnreadMails(second) == 0);
     OrnMapiContentTable* none = PLACEHOLDER(OrnMapiContentTable);
@@ -426,6 +443,7 @@ static void ReadMessages(OrnMapiSession* session) {
     if (!inbox) return;
     OrnMapiContentTable* contents = ContentsOf(inbox);
     CHECK(contents && contents->lpVtbl->GetRowCount(contents) == 4);
+    CHECK(Answers(contents, (OrnGuid)ORN_IID_IOrnMAPIMessageContentTableInterface));
     OrnMapiContent* messages[4] = {0};
     for (int i = 0; i < 4; ++i) contents->lpVtbl->GetNextContent(&messages[i], contents);
     OrnMapiContent* end = PLACEHOLDER(OrnMapiContent);
@@ -436,6 +454,8 @@ static void ReadMessages(OrnMapiSession* session) {
     OrnMapiContent *newest = messages[0], *older = messages[1], *report = messages[2], *meeting = messages[3];
     CHECK(newest && older && report && meeting);
     if (!(newest && older && report && meeting)) return;
+    CHECK(Answers(older, (OrnGuid)ORN_IID_IOrnMAPIContentInterface) &&
+          !Answers(older, (OrnGuid)ORN_IID_IOrnMAPIFolderInterface));
 
     /* Newest first; the facts come from the rows, and no message is opened for them. */
     OrnText text = NULL;
