@@ -202,8 +202,10 @@ uint64_t TOrnMAPISessionController::RegisterProp(std::u16string_view, const OrnV
         }
         const TVariantId id = VariantId(APropID);
         if (!ANamed) {
-            if (!id.IsNumber) throw mapi::EMapiError(u"Die Eigenschafts-ID ist keine Zahl.");
-            return PROP_TAG(APropType, static_cast<ULONG>(id.Number) & 0xFFFF);
+            // A property ID has 16 bits; cutting off more would name another property.
+            if (!id.IsNumber || id.Number <= 0 || id.Number > 0xFFFF)
+                throw mapi::EMapiError(u"Die Eigenschafts-ID ist keine Zahl von 1 bis 65535.");
+            return PROP_TAG(APropType, static_cast<ULONG>(id.Number));
         }
         mapi::TNamedProp named;
         std::memcpy(&named.Set, &APropSet, sizeof(GUID));
