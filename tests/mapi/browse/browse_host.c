@@ -581,6 +581,9 @@ static void SavedDateReadBack(OrnMapiSession* session) {
         memcpy(&propId, &number, sizeof propId);
         CHECK(session->lpVtbl->RegisterProp(session, MakeText(&propName, u"Erstellt"), propId, 0x40, 0, common) ==
               ORN_PR_CREATION_TIME);
+        number.lVal = 0x10000; /* no property ID */
+        memcpy(&propId, &number, sizeof propId);
+        CHECK(session->lpVtbl->RegisterProp(session, MakeText(&propName, u"Zu groß"), propId, 0x40, 0, common) == 0);
         message->lpVtbl->SaveChanges(message, ORN_FORCE_SAVE);
         CHECK(JournalHas("\"SaveChanges\",\"message\":\"BM:inbox:m2\",\"flags\":4"));
         CHECK(JournalHas("\"0x87000040\""));
