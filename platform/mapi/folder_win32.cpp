@@ -99,6 +99,8 @@ std::string TMapiMessage::ExportToMime() {
     Check(created, u"CoCreateInstance(IConverterSession)");
     constexpr ULONG kSaveRfc1521 = 1;
     Check(converter->SetSaveFormat(kSaveRfc1521), u"IConverterSession.SetSaveFormat");
+    // The body's transfer encoding is left to the converter: SetEncoding takes the encodings 1 to 5 only, and the
+    // message's texts are read as Unicode anyway.
     TComPtr<IStream> stream;
     Check(CreateStreamOnHGlobal(nullptr, TRUE, stream.Put()), u"CreateStreamOnHGlobal");
     const HRESULT result = converter->MAPIToMIMEStm(FMessage.Get(), stream.Get(), CCSF_SMTP);
