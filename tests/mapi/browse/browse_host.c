@@ -341,6 +341,13 @@ static void WalkStores(OrnMapiSession* session) {
     stores->lpVtbl->GetSelectedFolder(&selected, stores);
     CHECK(selected == second);
     selected->lpVtbl->Release(selected);
+    /* A second table has a cursor of its own. */
+    OrnMapiMessageTable* other = NULL;
+    session->lpVtbl->GetMessageTable(&other, session);
+    OrnMapiFolder* otherFirst = NULL;
+    CHECK(other && other != stores && *other->lpVtbl->GetNextFolder(&otherFirst, other) != NULL);
+    if (otherFirst) otherFirst->lpVtbl->Release(otherFirst);
+    if (other) other->lpVtbl->Release(other);
     /* After Reset the first row gives a new object. */
     stores->lpVtbl->Reset(stores);
     OrnMapiFolder* renewed = NULL;

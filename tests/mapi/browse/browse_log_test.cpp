@@ -23,7 +23,8 @@ const char kStore[] = R"({"folders":[
         {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x001A001F":"IPM.Note","0x0037001F":"Hallo",
          "0x0065001F":"/o=Org/cn=anna","0x0C190102":"EX:anna","0x0E060040":"2024-03-01T08:00:00"}}]},
     {"id":"rss","name":"RSS-Feeds","messages":[{"props":{}}]},
-    {"id":"settings","name":"Einstellungen für Konten"}],
+    {"id":"settings","name":"Einstellungen für Konten"},
+    {"id":"blank","name":" ","messages":[{"props":{}}]}],
     "recipients":{"EX:anna":{"0x3003001F":"/o=Org/cn=anna"}}})";
 
 // The expected lines come in this order, with others between them.
@@ -130,17 +131,19 @@ TEST_F(BrowseLog, BlacklistedFoldersSayWhyTheyCountNoUnreadMails) {
     ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
     FLog.Take();
     const auto folders = Level();
-    ASSERT_EQ(folders.size(), 3u);
+    ASSERT_EQ(folders.size(), 4u);
     ASSERT_EQ(Name(folders[0].get()), u"Posteingang");
     ASSERT_EQ(Name(folders[1].get()), u"RSS-Feeds");
     const std::vector<std::string> lines = FLog.Take();
     const std::string unread = "SendFormat|30|%0:s das Feld \"%1:s\" zugewiesen.|Unread-Mails|PR_CONTENT_UNREAD";
+    // Neither the blacklisted folders nor the one with a blank name.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), unread), 1) << "only the inbox counts its unread mails";
     EXPECT_THAT(lines, Contains("SendFormat|30|\"%0:s\" erkannt, Ordner ist in der Blacklist.|RSS-Feeds"));
     EXPECT_THAT(lines,
                 Contains("SendFormat|30|\"%0:s\" erkannt, Ordner ist in der Blacklist.|Einstellungen für Konten"));
     EXPECT_EQ(folders[0]->lpVtbl->GetUnreadMails(folders[0].get()), 1);
     EXPECT_EQ(folders[1]->lpVtbl->GetUnreadMails(folders[1].get()), 0);
+    EXPECT_EQ(folders[3]->lpVtbl->GetUnreadMails(folders[3].get()), 0);
 }
 
 TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
