@@ -508,6 +508,29 @@ static void ReadMessages(OrnMapiSession* session) {
     char part[8] = {0};
     CHECK(stream->lpVtbl->Read(stream, part, 5) == 5 && memcmp(part, "Aelte", 5) == 0);
     CHECK(stream->lpVtbl->Seek32(stream, -3, 2) == (int32_t)strlen(mime) - 3);
+    /* The methods with arguments on the stack, byte arrays being the hosts' dynamic arrays: a reference count and a
+     * length before the first byte. */
+    struct {
+        int32_t RefCount;
+        int32_t Length;
+        uint8_t Data[16];
+    } array = {-1, 16, {0}};
+    const int32_t length = (int32_t)strlen(mime);
+    stream->lpVtbl->Seek32(stream, 0, 0);
+    CHECK(stream->lpVtbl->ReadBytes32(stream, array.Data, 2, 7) == 7 && memcmp(array.Data + 2, "Subject", 7) == 0);
+    CHECK(stream->lpVtbl->ReadBytes64(stream, array.Data, 0, 3, 9) == 3 && memcmp(array.Data + 9, ": A", 3) == 0);
+    CHECK(stream->Position == 10);
+    CHECK(stream->lpVtbl->ReadBytes32(stream, array.Data, 14, 5) == 2); /* no further than the array's end */
+    CHECK(stream->lpVtbl->Seek64(stream, 2, 0, 0) == length);
+    memcpy(array.Data, "ENDE", 4);
+    CHECK(stream->lpVtbl->WriteBytes64(stream, array.Data, 0, 4, 0) == 4 && stream->Size == length + 4);
+    CHECK(stream->lpVtbl->WriteBytes32(stream, array.Data, 1, 2) == 2 && stream->Size == length + 6);
+    CHECK(memcmp((const char*)stream->Memory + length, "ENDEND", 6) == 0);
+    stream->lpVtbl->SetSize64(stream, 0, 0, 5);
+    CHECK(stream->Size == 5 && stream->lpVtbl->GetSize(stream) == 5 && stream->Position == 5);
+    stream->lpVtbl->SetSize32(stream, 3);
+    CHECK(stream->Size == 3 && stream->Position == 3 && stream->Capacity >= 3);
+    CHECK(stream->lpVtbl->Write(stream, "xy", 2) == 2 && stream->Size == 5 && memcmp(stream->Memory, "Subxy", 5) == 0);
     CHECK(newest->lpVtbl->Download(newest) == 1 && newest->lpVtbl->GetSize(newest) == 1234);
     CHECK(report->lpVtbl->Download(report) == 1 && report->lpVtbl->GetContentKind(report) == ORN_MCK_REPORT);
     CHECK(report->lpVtbl->GetMimeStream(report)->Size == 0);
