@@ -305,7 +305,6 @@ struct IOrnCodeSiteInterface {
 /* The module's export "GetCodeSiteInterface": stores a counted reference to its logger in *Result. */
 typedef void(ORN_CALL* OrnGetCodeSiteInterfaceProc)(IOrnCodeSiteInterface** Result);
 
-
 /* ---- Browsing Outlook's stores and converting dropped items ----
  *
  * Calling form of every method below: stdcall, the interface pointer first. A method whose result is a text, an
@@ -348,9 +347,19 @@ enum { ORN_KEEP_OPEN_READONLY = 1, ORN_KEEP_OPEN_READWRITE = 2, ORN_FORCE_SAVE =
 
 /* Folder types: a bit for each special folder, 1 for the others. */
 enum {
-    ORN_FOLDER_ORDINARY = 1, ORN_FOLDER_INBOX = 2, ORN_FOLDER_OUTBOX = 4, ORN_FOLDER_DELETED = 8, ORN_FOLDER_SENT = 16,
-    ORN_FOLDER_IPM_SUBTREE = 32, ORN_FOLDER_CONTACTS = 512, ORN_FOLDER_CALENDAR = 1024, ORN_FOLDER_JOURNAL = 2048,
-    ORN_FOLDER_NOTES = 4096, ORN_FOLDER_TASKS = 8192, ORN_FOLDER_DRAFTS = 16384, ORN_FOLDER_JUNK = 65536
+    ORN_FOLDER_ORDINARY = 1,
+    ORN_FOLDER_INBOX = 2,
+    ORN_FOLDER_OUTBOX = 4,
+    ORN_FOLDER_DELETED = 8,
+    ORN_FOLDER_SENT = 16,
+    ORN_FOLDER_IPM_SUBTREE = 32,
+    ORN_FOLDER_CONTACTS = 512,
+    ORN_FOLDER_CALENDAR = 1024,
+    ORN_FOLDER_JOURNAL = 2048,
+    ORN_FOLDER_NOTES = 4096,
+    ORN_FOLDER_TASKS = 8192,
+    ORN_FOLDER_DRAFTS = 16384,
+    ORN_FOLDER_JUNK = 65536
 };
 
 /* The MIME text of a downloaded message, in the host's memory stream object. It belongs to the message and goes with
@@ -395,16 +404,11 @@ typedef struct OrnMapiFolder OrnMapiFolder;
 typedef struct OrnMapiContentTable OrnMapiContentTable;
 typedef struct OrnMapiContent OrnMapiContent;
 
-#define ORN_UNKNOWN_METHODS(Self)                                                        \
-    int32_t(ORN_CALL* QueryInterface)(Self * self, const OrnGuid* iid, void** object); \
-    uint32_t(ORN_CALL* AddRef)(Self * self);                                             \
-    uint32_t(ORN_CALL* Release)(Self * self)
-
 /* {505C0DA7-A2BB-4216-BC14-A9591BEE351C}. GetRWVersion answers a COM string (BSTR). */
 typedef struct OrnMapiInterfaceVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiInterface);
-    uint16_t** (ORN_CALL* GetRWVersion)(uint16_t** result, OrnMapiInterface* self);
-    OrnMapiSession** (ORN_CALL* GetSession)(OrnMapiSession** result, OrnMapiInterface* self);
+    ORN_UNKNOWN_METHODS(OrnMapiInterface)
+    uint16_t**(ORN_CALL* GetRWVersion)(uint16_t** result, OrnMapiInterface* self);
+    OrnMapiSession**(ORN_CALL* GetSession)(OrnMapiSession** result, OrnMapiInterface* self);
 } OrnMapiInterfaceVtbl;
 struct OrnMapiInterface {
     const OrnMapiInterfaceVtbl* lpVtbl;
@@ -412,16 +416,16 @@ struct OrnMapiInterface {
 
 /* {77573778-79EE-49D7-A7C8-D10B6895E117}. Changing a logon setting logs an active session off first. */
 typedef struct OrnMapiSessionVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiSession);
+    ORN_UNKNOWN_METHODS(OrnMapiSession)
     OrnBool(ORN_CALL* GetActive)(OrnMapiSession* self);
-    OrnText* (ORN_CALL* GetClientName)(OrnText* result, OrnMapiSession* self);
-    OrnText* (ORN_CALL* GetProfileName)(OrnText* result, OrnMapiSession* self);
+    OrnText*(ORN_CALL* GetClientName)(OrnText* result, OrnMapiSession* self);
+    OrnText*(ORN_CALL* GetProfileName)(OrnText* result, OrnMapiSession* self);
     OrnBool(ORN_CALL* GetUseExtended)(OrnMapiSession* self);
     OrnBool(ORN_CALL* Logoff)(OrnMapiSession* self);
     OrnBool(ORN_CALL* Logon)(OrnMapiSession* self);
     /* 0 when the session is not logged on. APropID is an integer (a number) or a text (a name) when ANamed. */
-    OrnPropKey(ORN_CALL* RegisterProp)(OrnMapiSession* self, OrnText APropName, OrnVariant APropID,
-                                       uint32_t APropType, OrnBool ANamed, OrnGuid APropSet);
+    OrnPropKey(ORN_CALL* RegisterProp)(OrnMapiSession* self, OrnText APropName, OrnVariant APropID, uint32_t APropType,
+                                       OrnBool ANamed, OrnGuid APropSet);
     void(ORN_CALL* SetClientName)(OrnMapiSession* self, OrnText value);
     void(ORN_CALL* SetProfileName)(OrnMapiSession* self, OrnText value);
     void(ORN_CALL* SetUseExtended)(OrnMapiSession* self, OrnBool value);
@@ -430,12 +434,12 @@ typedef struct OrnMapiSessionVtbl {
     OrnBool(ORN_CALL* GetLogonInfo_ShowLogonDialog)(OrnMapiSession* self);
     OrnBool(ORN_CALL* GetLogonInfo_ProfileRequired)(OrnMapiSession* self);
     /* Null unless the session is logged on. A new table on every call. */
-    OrnMapiMessageTable** (ORN_CALL* GetMessageTable)(OrnMapiMessageTable** result, OrnMapiSession* self);
+    OrnMapiMessageTable**(ORN_CALL* GetMessageTable)(OrnMapiMessageTable** result, OrnMapiSession* self);
     void(ORN_CALL* SetLogonInfo_ShowPasswordDialog)(OrnMapiSession* self, OrnBool value);
     void(ORN_CALL* SetLogonInfo_ShowLogonDialog)(OrnMapiSession* self, OrnBool value);
     void(ORN_CALL* SetLogonInfo_ProfileRequired)(OrnMapiSession* self, OrnBool value);
     /* Always null; dropped items go through the export ConvertOLEOutlookObject. */
-    OrnMapiContent** (ORN_CALL* ConvertOLEOutlookObject)(OrnMapiContent** result, OrnMapiSession* self, void* AObj);
+    OrnMapiContent**(ORN_CALL* ConvertOLEOutlookObject)(OrnMapiContent** result, OrnMapiSession* self, void* AObj);
 } OrnMapiSessionVtbl;
 struct OrnMapiSession {
     const OrnMapiSessionVtbl* lpVtbl;
@@ -443,12 +447,12 @@ struct OrnMapiSession {
 
 /* {B898D8EA-558C-4395-8A51-4D5F371D5DC7}: the stores of the session, or the subfolders of a folder. */
 typedef struct OrnMapiMessageTableVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiMessageTable);
+    ORN_UNKNOWN_METHODS(OrnMapiMessageTable)
     int32_t(ORN_CALL* GetRowCount)(OrnMapiMessageTable* self);
     void(ORN_CALL* Reset)(OrnMapiMessageTable* self);
     /* The folder of the current row, then the cursor moves on; null at the end. A new object on every call. */
-    OrnMapiFolder** (ORN_CALL* GetNextFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
-    OrnMapiFolder** (ORN_CALL* GetSelectedFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
+    OrnMapiFolder**(ORN_CALL* GetNextFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
+    OrnMapiFolder**(ORN_CALL* GetSelectedFolder)(OrnMapiFolder** result, OrnMapiMessageTable* self);
 } OrnMapiMessageTableVtbl;
 struct OrnMapiMessageTable {
     const OrnMapiMessageTableVtbl* lpVtbl;
@@ -457,13 +461,13 @@ struct OrnMapiMessageTable {
 /* {2756FFF2-BF33-4CA7-8ECF-A65CA723E62D}. The folder of a store's row is the top of its personal folders; it has no
  * contents, no unread count and deletes nothing. The setters change only what the object answers. */
 typedef struct OrnMapiFolderVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiFolder);
-    OrnText* (ORN_CALL* GetDisplayName)(OrnText* result, OrnMapiFolder* self);
-    OrnVariant* (ORN_CALL* GetFolderID)(OrnVariant* result, OrnMapiFolder* self);
+    ORN_UNKNOWN_METHODS(OrnMapiFolder)
+    OrnText*(ORN_CALL* GetDisplayName)(OrnText* result, OrnMapiFolder* self);
+    OrnVariant*(ORN_CALL* GetFolderID)(OrnVariant* result, OrnMapiFolder* self);
     uint32_t(ORN_CALL* GetFolderType)(OrnMapiFolder* self);
-    OrnMapiMessageTable** (ORN_CALL* GetTable)(OrnMapiMessageTable** result, OrnMapiFolder* self);
+    OrnMapiMessageTable**(ORN_CALL* GetTable)(OrnMapiMessageTable** result, OrnMapiFolder* self);
     int32_t(ORN_CALL* GetUnreadMails)(OrnMapiFolder* self);
-    OrnMapiContentTable** (ORN_CALL* GetContentInterface)(OrnMapiContentTable** result, OrnMapiFolder* self);
+    OrnMapiContentTable**(ORN_CALL* GetContentInterface)(OrnMapiContentTable** result, OrnMapiFolder* self);
     void(ORN_CALL* SetDisplayName)(OrnMapiFolder* self, OrnText value);
     void(ORN_CALL* SetFolderID)(OrnMapiFolder* self, const OrnVariant* value);
     void(ORN_CALL* SetFolderType)(OrnMapiFolder* self, uint32_t value);
@@ -476,11 +480,11 @@ struct OrnMapiFolder {
 
 /* {19677F14-1AA9-4164-9E9C-0BA9306F249E}: a folder's messages, newest first. Rows are fetched in batches. */
 typedef struct OrnMapiContentTableVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiContentTable);
+    ORN_UNKNOWN_METHODS(OrnMapiContentTable)
     int32_t(ORN_CALL* GetRowCount)(OrnMapiContentTable* self);
     void(ORN_CALL* Reset)(OrnMapiContentTable* self);
-    OrnMapiContent** (ORN_CALL* GetNextContent)(OrnMapiContent** result, OrnMapiContentTable* self);
-    OrnMapiContent** (ORN_CALL* GetSelectedContent)(OrnMapiContent** result, OrnMapiContentTable* self);
+    OrnMapiContent**(ORN_CALL* GetNextContent)(OrnMapiContent** result, OrnMapiContentTable* self);
+    OrnMapiContent**(ORN_CALL* GetSelectedContent)(OrnMapiContent** result, OrnMapiContentTable* self);
 } OrnMapiContentTableVtbl;
 struct OrnMapiContentTable {
     const OrnMapiContentTableVtbl* lpVtbl;
@@ -490,18 +494,18 @@ struct OrnMapiContentTable {
  * and, for a mail, writes its MIME text into the stream (from the start, the old content gone). Download answers
  * false when the message cannot be opened or converted. */
 typedef struct OrnMapiContentVtbl {
-    ORN_UNKNOWN_METHODS(OrnMapiContent);
-    OrnText* (ORN_CALL* GetCarbonCopy)(OrnText* result, OrnMapiContent* self);
+    ORN_UNKNOWN_METHODS(OrnMapiContent)
+    OrnText*(ORN_CALL* GetCarbonCopy)(OrnText* result, OrnMapiContent* self);
     OrnDateTime(ORN_CALL* GetDeliveryDate)(OrnMapiContent* self); /* local time */
-    OrnVariant* (ORN_CALL* GetEntryID)(OrnVariant* result, OrnMapiContent* self);
+    OrnVariant*(ORN_CALL* GetEntryID)(OrnVariant* result, OrnMapiContent* self);
     OrnBool(ORN_CALL* GetHasBeenRead)(OrnMapiContent* self);
     int32_t(ORN_CALL* GetImportance)(OrnMapiContent* self); /* -1 low, 0 normal, 1 high */
-    OrnText* (ORN_CALL* GetMailAccount)(OrnText* result, OrnMapiContent* self);
-    OrnText* (ORN_CALL* GetMD5HashValue)(OrnText* result, OrnMapiContent* self); /* the Internet message ID */
-    OrnText* (ORN_CALL* GetReceiver)(OrnText* result, OrnMapiContent* self);
-    OrnText* (ORN_CALL* GetSender)(OrnText* result, OrnMapiContent* self);
+    OrnText*(ORN_CALL* GetMailAccount)(OrnText* result, OrnMapiContent* self);
+    OrnText*(ORN_CALL* GetMD5HashValue)(OrnText* result, OrnMapiContent* self); /* the Internet message ID */
+    OrnText*(ORN_CALL* GetReceiver)(OrnText* result, OrnMapiContent* self);
+    OrnText*(ORN_CALL* GetSender)(OrnText* result, OrnMapiContent* self);
     int32_t(ORN_CALL* GetSize)(OrnMapiContent* self);
-    OrnText* (ORN_CALL* GetSubject)(OrnText* result, OrnMapiContent* self);
+    OrnText*(ORN_CALL* GetSubject)(OrnText* result, OrnMapiContent* self);
     OrnBool(ORN_CALL* Download)(OrnMapiContent* self);
     OrnContentKind(ORN_CALL* GetContentKind)(OrnMapiContent* self);
     OrnBool(ORN_CALL* GetInSendDirectory)(OrnMapiContent* self);

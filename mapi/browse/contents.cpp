@@ -18,9 +18,7 @@ constexpr ULONG kAccountDescription = 0x8580;
 
 enum : uint8_t { mck_none, mck_mail, mck_report, mck_meetings };
 
-mapi::TNamedProp CommonNamed(ULONG id, ULONG type) {
-    return {mapi::PSETID_Common, static_cast<int32_t>(id), {}, type};
-}
+mapi::TNamedProp CommonNamed(ULONG id, ULONG type) { return {mapi::PSETID_Common, static_cast<int32_t>(id), {}, type}; }
 
 }  // namespace
 
@@ -234,18 +232,12 @@ Value TOrnMAPIContent::Get(std::u16string_view method, std::u16string_view label
 }
 
 std::u16string TOrnMAPIContent::GetCarbonCopy() { return Get(u"GetCarbonCopy", u"CarbonCopy", FCarbonCopy); }
-double TOrnMAPIContent::GetDeliveryDate() {
-    return Get(u"GetDeliveryDate", u"DeliveryDate", FDeliveryDate.Value);
-}
-TOleVariant TOrnMAPIContent::GetEntryID() {
-    return Get(u"GetEntryID", u"Entry-ID", FEntryID, TOleVariant::Integer(0));
-}
+double TOrnMAPIContent::GetDeliveryDate() { return Get(u"GetDeliveryDate", u"DeliveryDate", FDeliveryDate.Value); }
+TOleVariant TOrnMAPIContent::GetEntryID() { return Get(u"GetEntryID", u"Entry-ID", FEntryID, TOleVariant::Integer(0)); }
 bool TOrnMAPIContent::GetHasBeenRead() { return Get(u"GetHasBeenRead", u"HasBeenRead", FHasBeenRead); }
 int32_t TOrnMAPIContent::GetImportance() { return Get(u"GetImportance", u"Importance", FImportance); }
 std::u16string TOrnMAPIContent::GetMailAccount() { return Get(u"GetMailAccount", u"Mail-Account", FMailAccount); }
-std::u16string TOrnMAPIContent::GetMD5HashValue() {
-    return Get(u"GetMD5HashValue", u"MD5-Hashvalue", FMD5HashValue);
-}
+std::u16string TOrnMAPIContent::GetMD5HashValue() { return Get(u"GetMD5HashValue", u"MD5-Hashvalue", FMD5HashValue); }
 std::u16string TOrnMAPIContent::GetReceiver() { return Get(u"GetReceiver", u"Receiver", FReceiver); }
 std::u16string TOrnMAPIContent::GetSender() { return Get(u"GetSender", u"Sender", FSender); }
 int32_t TOrnMAPIContent::GetSize() { return Get(u"GetSize", u"Message-Size", FSize); }
@@ -327,10 +319,11 @@ void TOrnMAPIContent::SetProperty(uint64_t APropID, double AValue, bool RWUTCCon
 void TOrnMAPIContent::SaveChanges(uint32_t AMode) {
     Logged(u"SaveChanges", [&] {
         if (!FMapiMessage) return;
-        const std::u16string_view line = AMode == KEEP_OPEN_READONLY    ? u"Speicherung wird im Read-Only Modus durchgeführt."
-                                         : AMode == KEEP_OPEN_READWRITE ? u"Speicherung wird im Read & Write Modus durchgeführt."
-                                         : AMode == FORCE_SAVE          ? u"Speicherung wird erzwungen."
-                                                                        : u"";
+        const std::u16string_view line =
+            AMode == KEEP_OPEN_READONLY    ? u"Speicherung wird im Read-Only Modus durchgeführt."
+            : AMode == KEEP_OPEN_READWRITE ? u"Speicherung wird im Read & Write Modus durchgeführt."
+            : AMode == FORCE_SAVE          ? u"Speicherung wird erzwungen."
+                                           : u"";
         if (line.empty()) return;
         FMapiMessage->SaveChanges(AMode);
         Detail(line);

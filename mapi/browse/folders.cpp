@@ -118,7 +118,8 @@ TOrnMAPIMessageTableController::TOrnMAPIMessageTableController(TMapiSessionRef A
         Detail(u"Mapi-Root-Folder Interface wird zugeordnet.");
         Detail(u"Mapi-Folder Interface wird zugeordnet.");
         Detail(u"Mapi-Message-Table Interface wird abgerufen.");
-        Detail(AOfRoot ? u"Abruf erfolgt hierarisch über den Root-Ordner." : u"Abruf erfolgt hierarisch über den Ordner.");
+        Detail(AOfRoot ? u"Abruf erfolgt hierarisch über den Root-Ordner."
+                       : u"Abruf erfolgt hierarisch über den Ordner.");
         FStore = Need(AFolder).Store();
         FTable = AFolder->HierarchyTable();
         for (const auto& [name, tag] : {std::pair<std::u16string_view, ULONG>{u"PR_ENTRYID", PR_ENTRYID},
@@ -234,10 +235,10 @@ void TFolderObject<Object, Name>::SetTable(OrnMapiMessageTable* value) {
 template class TFolderObject<TOrnMapiRootFolder, u"TOrnMapiRootFolder">;
 template class TFolderObject<TOrnMapiFolder, u"TOrnMapiFolder">;
 
-#define ORN_FOLDER_METHODS(Class)                                                                            \
-    QueryInterfaceSlot, AddRefSlot, ReleaseSlot, Slot<&Class::GetDisplayName>, Slot<&Class::GetFolderID>,    \
-        Slot<&Class::GetFolderType>, Slot<&Class::GetTable>, Slot<&Class::GetUnreadMails>,                   \
-        Slot<&Class::GetContentInterface>, Slot<&Class::SetDisplayName>, Slot<&Class::SetFolderID>,          \
+#define ORN_FOLDER_METHODS(Class)                                                                         \
+    QueryInterfaceSlot, AddRefSlot, ReleaseSlot, Slot<&Class::GetDisplayName>, Slot<&Class::GetFolderID>, \
+        Slot<&Class::GetFolderType>, Slot<&Class::GetTable>, Slot<&Class::GetUnreadMails>,                \
+        Slot<&Class::GetContentInterface>, Slot<&Class::SetDisplayName>, Slot<&Class::SetFolderID>,       \
         Slot<&Class::SetFolderType>, Slot<&Class::SetTable>, Slot<&Class::DeleteMessage>
 
 // ---- Root folders ----
@@ -324,9 +325,8 @@ TOrnMapiFolder::TOrnMapiFolder(TMapiSessionRef ASession, TOrnMAPIMessageTableCon
         // Only mail folders count unread messages; feeds and settings folders are left out.
         if (!Trim(GetDisplayName()).empty()) {
             const uint32_t type = GetFolderType();
-            const bool mailFolder = type == mapi::fkOrdinary || type == mapi::fkInbox ||
-                                    type == mapi::fkDeletedItems || type == mapi::fkSentItems ||
-                                    type == mapi::fkJunk;
+            const bool mailFolder = type == mapi::fkOrdinary || type == mapi::fkInbox || type == mapi::fkDeletedItems ||
+                                    type == mapi::fkSentItems || type == mapi::fkJunk;
             if (mailFolder && !IsBlackListedFolder()) {
                 LogAssigned(u"Unread-Mails", u"PR_CONTENT_UNREAD");
                 FUnreadMails = table.Field(PR_CONTENT_UNREAD).AsInteger();
@@ -367,8 +367,7 @@ int32_t TOrnMapiFolder::GetUnreadMails() {
 TRef<OrnMapiContentTable> TOrnMapiFolder::GetContentInterface() {
     return Logged(u"GetContentInterface", TRef<OrnMapiContentTable>(), [&] {
         LogRead(u"Message-Content Interface");
-        return AsInterface<OrnMapiContentTable>(
-            TOrnMAPIMessageContentController::Create(FSession, FFolder));
+        return AsInterface<OrnMapiContentTable>(TOrnMAPIMessageContentController::Create(FSession, FFolder));
     });
 }
 

@@ -32,9 +32,13 @@ int32_t Clamp(const uint8_t* bytes, int64_t offset, int64_t count) {
     return static_cast<int32_t>(std::min<int64_t>(count, length - offset));
 }
 
-int64_t REGISTER_CALL GetSize(OrnMemoryStream* self) { return Guarded([&] { return int64_t{self->Size}; }); }
+int64_t REGISTER_CALL GetSize(OrnMemoryStream* self) {
+    return Guarded([&] { return int64_t{self->Size}; });
+}
 
-void REGISTER_CALL SetSize32(OrnMemoryStream* self, int32_t size) { Guarded([&] { Self(self).SetSize(size); }); }
+void REGISTER_CALL SetSize32(OrnMemoryStream* self, int32_t size) {
+    Guarded([&] { Self(self).SetSize(size); });
+}
 
 void REGISTER_CALL SetSize64(OrnMemoryStream* self, int32_t, int32_t, int64_t size) {
     Guarded([&] { Self(self).SetSize(size); });
@@ -154,7 +158,8 @@ TOleVariant TOleVariant::Bytes(std::string_view bytes) {
 
 TOleVariant TOleVariant::Copy(const OrnVariant& value) {
     TOleVariant variant;
-    if (FAILED(VariantCopy(reinterpret_cast<VARIANT*>(&variant.FValue), const_cast<VARIANT*>(reinterpret_cast<const VARIANT*>(&value)))))
+    if (FAILED(VariantCopy(reinterpret_cast<VARIANT*>(&variant.FValue),
+                           const_cast<VARIANT*>(reinterpret_cast<const VARIANT*>(&value)))))
         throw std::bad_alloc();
     return variant;
 }

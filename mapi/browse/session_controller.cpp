@@ -115,8 +115,8 @@ Value TOrnMAPISessionController::ReadSetting(std::u16string_view method, std::u1
     });
 }
 
-void TOrnMAPISessionController::WriteSetting(std::u16string_view method, std::u16string_view label,
-                                             bool logoffFirst, auto&& write) {
+void TOrnMAPISessionController::WriteSetting(std::u16string_view method, std::u16string_view label, bool logoffFirst,
+                                             auto&& write) {
     Logged(method, [&] {
         mapi::TMapiSession& session = Need(FSession);
         if (!logoffFirst) LogWrite(label);
@@ -280,7 +280,10 @@ TRef<OrnMapiContent> TOrnMAPISessionController::ConvertOLEOutlookObject(void*) {
 // ---- The entry object ----
 
 const OrnMapiInterfaceVtbl TOrnMAPIController::MethodTable = {
-    QueryInterfaceSlot, AddRefSlot, ReleaseSlot, Slot<&TOrnMAPIController::GetRWVersion>,
+    QueryInterfaceSlot,
+    AddRefSlot,
+    ReleaseSlot,
+    Slot<&TOrnMAPIController::GetRWVersion>,
     Slot<&TOrnMAPIController::GetSession>,
 };
 

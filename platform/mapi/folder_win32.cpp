@@ -196,16 +196,36 @@ TEntryId TMapiStore::SpecialFolderId(uint32_t kind) {
             }
             break;
         }
-        case fkOutbox: id = fromStore(PR_IPM_OUTBOX_ENTRYID); break;
-        case fkDeletedItems: id = fromStore(PR_IPM_WASTEBASKET_ENTRYID); break;
-        case fkSentItems: id = fromStore(PR_IPM_SENTMAIL_ENTRYID); break;
-        case fkIpmSubtree: id = fromStore(PR_IPM_SUBTREE_ENTRYID); break;
-        case fkCalendar: id = fromInboxOrRoot(0x36D00102); break;
-        case fkContacts: id = fromInboxOrRoot(0x36D10102); break;
-        case fkJournal: id = fromInboxOrRoot(0x36D20102); break;
-        case fkNotes: id = fromInboxOrRoot(0x36D30102); break;
-        case fkTasks: id = fromInboxOrRoot(0x36D40102); break;
-        case fkDrafts: id = fromInboxOrRoot(PR_IPM_DRAFTS_ENTRYID_); break;
+        case fkOutbox:
+            id = fromStore(PR_IPM_OUTBOX_ENTRYID);
+            break;
+        case fkDeletedItems:
+            id = fromStore(PR_IPM_WASTEBASKET_ENTRYID);
+            break;
+        case fkSentItems:
+            id = fromStore(PR_IPM_SENTMAIL_ENTRYID);
+            break;
+        case fkIpmSubtree:
+            id = fromStore(PR_IPM_SUBTREE_ENTRYID);
+            break;
+        case fkCalendar:
+            id = fromInboxOrRoot(0x36D00102);
+            break;
+        case fkContacts:
+            id = fromInboxOrRoot(0x36D10102);
+            break;
+        case fkJournal:
+            id = fromInboxOrRoot(0x36D20102);
+            break;
+        case fkNotes:
+            id = fromInboxOrRoot(0x36D30102);
+            break;
+        case fkTasks:
+            id = fromInboxOrRoot(0x36D40102);
+            break;
+        case fkDrafts:
+            id = fromInboxOrRoot(PR_IPM_DRAFTS_ENTRYID_);
+            break;
         case fkJunk:
             if (auto folder = inbox()) {
                 TMapiBuffer<SPropValue> value(connection.Library->FreeBuffer());
@@ -255,8 +275,7 @@ std::shared_ptr<TMapiFolder> TMapiStore::OpenFolder(const TEntryId& entryId) {
 std::shared_ptr<TMapiMessage> TMapiStore::OpenMessage(const TEntryId& entryId) {
     ULONG type = 0;
     TComPtr<IMessage> message;
-    Check(FStore->OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type,
-                            message.PutAs<IUnknown>()),
+    Check(FStore->OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type, message.PutAs<IUnknown>()),
           u"IMsgStore.OpenEntry");
     if (type != MAPI_MESSAGE) throw EMapiError(u"Der Eintrag des Nachrichtenspeichers ist keine Nachricht.");
     return std::make_shared<TMapiMessage>(shared_from_this(), FConnection, std::move(message));
@@ -276,7 +295,7 @@ std::shared_ptr<TMapiStore> OpenMsgStore(TMapiSession& session, const TEntryId& 
     const ULONG flags = MDB_WRITE | MAPI_BEST_ACCESS | MDB_NO_DIALOG;
     TComPtr<IMsgStore> store;
     HRESULT result = connection->Session->OpenMsgStore(0, Size(entryId), Id(entryId), nullptr,
-                                                      flags | (online ? MDB_ONLINE_ : 0), store.Put());
+                                                       flags | (online ? MDB_ONLINE_ : 0), store.Put());
     if (online && result == MAPI_E_UNKNOWN_FLAGS) {
         result = connection->Session->OpenMsgStore(0, Size(entryId), Id(entryId), nullptr, flags, store.Put());
     }

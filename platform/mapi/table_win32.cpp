@@ -85,8 +85,8 @@ TPropValue ReadProp(const SPropValue& prop) {
             break;
         case PT_SYSTIME: {
             const FILETIME& time = prop.Value.ft;
-            value.Value = TPropValue::TFileTime{static_cast<int64_t>(
-                (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime)};
+            value.Value = TPropValue::TFileTime{
+                static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime)};
             break;
         }
         default:
@@ -139,8 +139,8 @@ void TMapiTable::First() {
         std::copy(FColumns.begin(), FColumns.end(), tags->aulPropTag);
         Check(FTable->SetColumns(tags.Get(), 0), u"IMAPITable.SetColumns");
         if (FSort) {
-            SizedSSortOrderSet(1, order) = {1, 0, 0, {{FSort->first, FSort->second ? TABLE_SORT_ASCEND
-                                                                                  : TABLE_SORT_DESCEND}}};
+            SizedSSortOrderSet(1, order) = {
+                1, 0, 0, {{FSort->first, FSort->second ? TABLE_SORT_ASCEND : TABLE_SORT_DESCEND}}};
             Check(FTable->SortTable(reinterpret_cast<SSortOrderSet*>(&order), 0), u"IMAPITable.SortTable");
         }
         FPrepared = true;

@@ -11,12 +11,12 @@
 
 static int gFailures = 0;
 
-#define CHECK(condition)                                                            \
-    do {                                                                            \
-        if (!(condition)) {                                                         \
-            ++gFailures;                                                            \
+#define CHECK(condition)                                                                  \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
+            ++gFailures;                                                                  \
             fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-        }                                                                           \
+        }                                                                                 \
     } while (0)
 
 static HMODULE gStandIn;
@@ -37,8 +37,9 @@ static void SetMachineText(const wchar_t* key, const wchar_t* name, const wchar_
 }
 
 static void RegisterStandIn(void) {
-    static const wchar_t* const classes[] = {L"Software\\Classes\\CLSID\\{4E3A7680-B77A-11D0-9DA5-00C04FD65685}"
-                                             L"\\InprocServer32"};
+    static const wchar_t* const classes[] = {
+        L"Software\\Classes\\CLSID\\{4E3A7680-B77A-11D0-9DA5-00C04FD65685}"
+        L"\\InprocServer32"};
     SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPath", STANDIN_CLIENT_DLL);
     SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", STANDIN_CLIENT_DLL);
     SetMachineText(L"Software\\Clients\\Mail", NULL, L"Microsoft Outlook");
@@ -93,6 +94,54 @@ static int JournalHas(const char* part) {
 }
 
 /* ---- Values of the library ---- */
+
+/* An object that only counts its releases. A result variable that holds one when a method is called must come back
+ * with the answer and the object released. */
+typedef struct Placeholder {
+    const void* lpVtbl;
+    int Released;
+} Placeholder;
+static int32_t ORN_CALL PlaceholderQuery(Placeholder* self, const OrnGuid* iid, void** object) {
+    (void)self, (void)iid;
+    *object = NULL;
+    return (int32_t)0x80004002;
+}
+static uint32_t ORN_CALL PlaceholderAddRef(Placeholder* self) { return (void)self, 2; }
+static uint32_t ORN_CALL PlaceholderRelease(Placeholder* self) { return ++self->Released, 1; }
+static const struct {
+    void* QueryInterface;
+    void* AddRef;
+    void* Release;
+} kPlaceholderMethods = {(void*)PlaceholderQuery, (void*)PlaceholderAddRef, (void*)PlaceholderRelease};
+static Placeholder gPlaceholder = {&kPlaceholderMethods, 0};
+#define PLACEHOLDER(Type) ((Type*)&gPlaceholder)
+
+/* Whether the placeholder was released exactly once since the last question. */
+static int PlaceholderReleased(void) {
+    int once = gPlaceholder.Released == 1;
+    gPlaceholder.Released = 0;
+    return once;
+}
+
+/* A constant text of the host, as its run-time library lays one out: the header, then the units. */
+typedef struct HostText {
+    OrnTextHeader Header;
+    char16_t Units[64];
+} HostText;
+
+static OrnText MakeText(HostText* storage, const char16_t* units) {
+    int32_t length = 0;
+    while (units[length] && length < 63) {
+        storage->Units[length] = units[length];
+        ++length;
+    }
+    storage->Units[length] = 0;
+    storage->Header.CodePage = 1200;
+    storage->Header.ElementSize = 2;
+    storage->Header.RefCount = -1;
+    storage->Header.Length = length;
+    return storage->Units;
+}
 
 /* A text handed out is released by dropping the host's reference; the library keeps one of its own. */
 static void DropText(OrnText text) {
@@ -186,7 +235,7 @@ static void ConfigureStore(int generated, const char* mime) {
 /* ---- The walk ---- */
 
 static void EntryObject(HMODULE dll) {
-    typedef OrnMapiInterface** (ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* first = NULL;
     OrnMapiInterface* second = NULL;
@@ -219,8 +268,8 @@ static void EntryObject(HMODULE dll) {
     first->lpVtbl->Release(first);
     second->lpVtbl->Release(second);
     CHECK(session->lpVtbl->GetActive(session) == 0);
-    OrnMapiMessageTable* table = (OrnMapiMessageTable*)1;
-    CHECK(*session->lpVtbl->GetMessageTable(&table, session) == NULL);
+    OrnMapiMessageTable* table = PLACEHOLDER(OrnMapiMessageTable);
+    CHECK(*session->lpVtbl->GetMessageTable(&table, session) == NULL && PlaceholderReleased());
     VARIANT id;
     VariantInit(&id);
     id.vt = VT_I4;
@@ -228,7 +277,8 @@ static void EntryObject(HMODULE dll) {
     OrnVariant propId;
     memcpy(&propId, &id, sizeof propId);
     OrnGuid common = {0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
-    CHECK(session->lpVtbl->RegisterProp(session, u"Konto", propId, 0x1F, 1, common) == 0);
+    HostText konto;
+    CHECK(session->lpVtbl->RegisterProp(session, MakeText(&konto, u"Konto"), propId, 0x1F, 1, common) == 0);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->GetActive(session) == 1);
@@ -239,8 +289,8 @@ static void EntryObject(HMODULE dll) {
     CHECK(session->lpVtbl->GetActive(session) == 0);
     CHECK(session->lpVtbl->GetLogonInfo_ShowLogonDialog(session) == 0);
     CHECK(session->lpVtbl->Logoff(session) == 1);
-    OrnMapiContent* nothing = (OrnMapiContent*)1;
-    CHECK(*session->lpVtbl->ConvertOLEOutlookObject(&nothing, session, NULL) == NULL);
+    OrnMapiContent* nothing = PLACEHOLDER(OrnMapiContent);
+    CHECK(*session->lpVtbl->ConvertOLEOutlookObject(&nothing, session, NULL) == NULL && PlaceholderReleased());
     session->lpVtbl->Release(session);
 }
 
@@ -250,15 +300,15 @@ static void WalkStores(OrnMapiSession* session) {
     CHECK(stores != NULL);
     if (!stores) return;
     CHECK(stores->lpVtbl->GetRowCount(stores) == 2);
-    OrnMapiFolder* selected = (OrnMapiFolder*)1;
-    CHECK(*stores->lpVtbl->GetSelectedFolder(&selected, stores) == NULL);
+    OrnMapiFolder* selected = PLACEHOLDER(OrnMapiFolder);
+    CHECK(*stores->lpVtbl->GetSelectedFolder(&selected, stores) == NULL && PlaceholderReleased());
     OrnMapiFolder* first = NULL;
     OrnMapiFolder* second = NULL;
-    OrnMapiFolder* end = (OrnMapiFolder*)1;
+    OrnMapiFolder* end = PLACEHOLDER(OrnMapiFolder);
     stores->lpVtbl->GetNextFolder(&first, stores);
     stores->lpVtbl->GetNextFolder(&second, stores);
     CHECK(first && second);
-    CHECK(*stores->lpVtbl->GetNextFolder(&end, stores) == NULL);
+    CHECK(*stores->lpVtbl->GetNextFolder(&end, stores) == NULL && PlaceholderReleased());
     stores->lpVtbl->GetSelectedFolder(&selected, stores);
     CHECK(selected == second);
     selected->lpVtbl->Release(selected);
@@ -271,8 +321,8 @@ static void WalkStores(OrnMapiSession* session) {
 
     CHECK(second->lpVtbl->GetFolderType(second) == ORN_FOLDER_IPM_SUBTREE);
     CHECK(second->lpVtbl->GetUnreadMails(second) == 0);
-    OrnMapiContentTable* none = (OrnMapiContentTable*)1;
-    CHECK(*second->lpVtbl->GetContentInterface(&none, second) == NULL);
+    OrnMapiContentTable* none = PLACEHOLDER(OrnMapiContentTable);
+    CHECK(*second->lpVtbl->GetContentInterface(&none, second) == NULL && PlaceholderReleased());
     OrnVariant folderId = {0};
     second->lpVtbl->GetFolderID(&folderId, second);
     CHECK(BytesAre(&folderId, "BF:ipm"));
@@ -280,7 +330,8 @@ static void WalkStores(OrnMapiSession* session) {
     CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 0); /* the stand-in compares nothing */
     VariantClear((VARIANT*)&folderId);
     /* The setters change only what the object answers. */
-    second->lpVtbl->SetDisplayName(second, u"Anders");
+    HostText anders;
+    second->lpVtbl->SetDisplayName(second, MakeText(&anders, u"Anders"));
     OrnText name = NULL;
     CHECK(TextIs(*second->lpVtbl->GetDisplayName(&name, second), u"Anders"));
     DropText(name);
@@ -308,8 +359,9 @@ static void WalkStores(OrnMapiSession* session) {
         CHECK(projects != NULL);
         if (projects) {
             OrnMapiMessageTable* leaf = TableOf(projects);
-            OrnMapiFolder* nothing = (OrnMapiFolder*)1;
-            CHECK(leaf && leaf->lpVtbl->GetRowCount(leaf) == 0 && *leaf->lpVtbl->GetNextFolder(&nothing, leaf) == NULL);
+            OrnMapiFolder* nothing = PLACEHOLDER(OrnMapiFolder);
+            CHECK(leaf && leaf->lpVtbl->GetRowCount(leaf) == 0 &&
+                  *leaf->lpVtbl->GetNextFolder(&nothing, leaf) == NULL && PlaceholderReleased());
             if (leaf) leaf->lpVtbl->Release(leaf);
             projects->lpVtbl->Release(projects);
         }
@@ -358,8 +410,8 @@ static void ReadMessages(OrnMapiSession* session) {
     CHECK(contents && contents->lpVtbl->GetRowCount(contents) == 4);
     OrnMapiContent* messages[4] = {0};
     for (int i = 0; i < 4; ++i) contents->lpVtbl->GetNextContent(&messages[i], contents);
-    OrnMapiContent* end = (OrnMapiContent*)1;
-    CHECK(*contents->lpVtbl->GetNextContent(&end, contents) == NULL);
+    OrnMapiContent* end = PLACEHOLDER(OrnMapiContent);
+    CHECK(*contents->lpVtbl->GetNextContent(&end, contents) == NULL && PlaceholderReleased());
     OrnMapiContent* selected = NULL;
     CHECK(*contents->lpVtbl->GetSelectedContent(&selected, contents) == messages[3]);
     selected->lpVtbl->Release(selected);
@@ -523,7 +575,7 @@ int main(void) {
         fprintf(stderr, "ornmail.dll does not load\n");
         return 2;
     }
-    typedef OrnMapiInterface** (ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
+    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
     CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
@@ -547,6 +599,8 @@ int main(void) {
     CHECK(LeakFree("after the walk"));
 
     /* Unloading with a session still logged on, which the host keeps (and never calls again). */
+    entry = NULL;
+    session = NULL;
     getInterface(&entry);
     entry->lpVtbl->GetSession(&session, entry);
     entry->lpVtbl->Release(entry);

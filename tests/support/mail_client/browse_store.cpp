@@ -42,8 +42,8 @@ TProps GeneratedProps(const TBrowseFolder& folder, int index) {
     props[PR_MESSAGE_SIZE] = int32_t(1000 + index);
     props[0x0065001F] = std::wstring(L"absender@example.org");
     props[PR_DISPLAY_TO_W] = std::wstring(L"Empfänger");
-    props[0x1035001F] = L"<" + std::to_wstring(index) + L"@" + std::wstring(folder.Name.begin(), folder.Name.end()) +
-                        L">";
+    props[0x1035001F] =
+        L"<" + std::to_wstring(index) + L"@" + std::wstring(folder.Name.begin(), folder.Name.end()) + L">";
     return props;
 }
 
@@ -101,8 +101,7 @@ HRESULT PropsOf(const TProps& props, LPSPropTagArray tags, ULONG* count, LPSProp
             found = std::find_if(props.begin(), props.end(),
                                  [&](const auto& entry) { return PROP_ID(entry.first) == PROP_ID(tag); });
         }
-        wanted.emplace_back(found == props.end() ? tag : found->first,
-                            found == props.end() ? nullptr : &found->second);
+        wanted.emplace_back(found == props.end() ? tag : found->first, found == props.end() ? nullptr : &found->second);
         missing |= found == props.end();
     }
     *values = ToPropArray(wanted);
@@ -208,9 +207,8 @@ private:
             memcpy(&ticks, keys[index].data(), std::min<size_t>(8, keys[index].size()));
             return ticks;
         };
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            return FDescending ? value(a) > value(b) : value(a) < value(b);
-        });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return FDescending ? value(a) > value(b) : value(a) < value(b); });
         return order;
     }
 
@@ -298,24 +296,22 @@ public:
             }
             return found;
         };
-        *table = new TBrowseTable([children] { return children().size(); },
-                                  [children](size_t index) {
-                                      const TBrowseFolder& folder = *children()[index];
-                                      int unread = folder.Generated / 2 + folder.Generated % 2;
-                                      for (const TBrowseMessage& message : folder.Messages) {
-                                          const auto flags = message.Props.find(PR_MESSAGE_FLAGS);
-                                          if (flags == message.Props.end() ||
-                                              !(std::get<int32_t>(flags->second) & MSGFLAG_READ))
-                                              ++unread;
-                                      }
-                                      bool subfolders = false;
-                                      for (const TBrowseFolder& other : Browse().Folders)
-                                          subfolders |= other.Parent == folder.Id;
-                                      return TProps{{PR_ENTRYID, FolderEntryId(folder.Id)},
-                                                    {PR_DISPLAY_NAME_W, folder.Name},
-                                                    {PR_SUBFOLDERS, subfolders},
-                                                    {PR_CONTENT_UNREAD, int32_t(unread)}};
-                                  });
+        *table = new TBrowseTable(
+            [children] { return children().size(); },
+            [children](size_t index) {
+                const TBrowseFolder& folder = *children()[index];
+                int unread = folder.Generated / 2 + folder.Generated % 2;
+                for (const TBrowseMessage& message : folder.Messages) {
+                    const auto flags = message.Props.find(PR_MESSAGE_FLAGS);
+                    if (flags == message.Props.end() || !(std::get<int32_t>(flags->second) & MSGFLAG_READ)) ++unread;
+                }
+                bool subfolders = false;
+                for (const TBrowseFolder& other : Browse().Folders) subfolders |= other.Parent == folder.Id;
+                return TProps{{PR_ENTRYID, FolderEntryId(folder.Id)},
+                              {PR_DISPLAY_NAME_W, folder.Name},
+                              {PR_SUBFOLDERS, subfolders},
+                              {PR_CONTENT_UNREAD, int32_t(unread)}};
+            });
         return S_OK;
     }
 
@@ -367,10 +363,10 @@ public:
 
     STDMETHOD(GetProps)(LPSPropTagArray tags, ULONG, ULONG* count, LPSPropValue* values) override {
         TProps props{{PR_IPM_SUBTREE_ENTRYID, FolderEntryId("ipm")}, {PR_DISPLAY_NAME_W, std::wstring(L"Archiv")}};
-        for (const auto& [tag, folder] : std::initializer_list<std::pair<ULONG, const char*>>{
-                 {PR_IPM_OUTBOX_ENTRYID, "outbox"},
-                 {PR_IPM_SENTMAIL_ENTRYID, "sent"},
-                 {PR_IPM_WASTEBASKET_ENTRYID, "deleted"}}) {
+        for (const auto& [tag, folder] :
+             std::initializer_list<std::pair<ULONG, const char*>>{{PR_IPM_OUTBOX_ENTRYID, "outbox"},
+                                                                  {PR_IPM_SENTMAIL_ENTRYID, "sent"},
+                                                                  {PR_IPM_WASTEBASKET_ENTRYID, "deleted"}}) {
             if (FindFolder(folder)) props[tag] = FolderEntryId(folder);
         }
         return PropsOf(props, tags, count, values);
@@ -526,9 +522,8 @@ HRESULT ExportBrowseMime(IMessage* message, std::string& mime) {
         const auto found = own->Properties().find(tag);
         return found == own->Properties().end() ? std::string() : Utf8(std::get<std::wstring>(found->second));
     };
-    mime = "From: " + text(0x0065001F) + "\r\nSubject: " + text(PR_SUBJECT_W) + "\r\nMessage-ID: " +
-           text(0x1035001F) + "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" +
-           text(PR_BODY_W) + "\r\n";
+    mime = "From: " + text(0x0065001F) + "\r\nSubject: " + text(PR_SUBJECT_W) + "\r\nMessage-ID: " + text(0x1035001F) +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text(PR_BODY_W) + "\r\n";
     return S_OK;
 }
 

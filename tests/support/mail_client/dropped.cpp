@@ -157,10 +157,9 @@ __declspec(dllexport) LPMALLOC WINAPI MAPIGetDefaultMalloc() {
     return malloc;
 }
 
-__declspec(dllexport) SCODE WINAPI OpenIMsgOnIStg(void* session, LPALLOCATEBUFFER allocate, LPALLOCATEMORE more,
-                                                  LPFREEBUFFER free, LPMALLOC malloc, void* support,
-                                                  LPSTORAGE storage, void* callback, ULONG, ULONG flags,
-                                                  LPMESSAGE* message) {
+__declspec(dllexport) SCODE WINAPI
+    OpenIMsgOnIStg(void* session, LPALLOCATEBUFFER allocate, LPALLOCATEMORE more, LPFREEBUFFER free, LPMALLOC malloc,
+                   void* support, LPSTORAGE storage, void* callback, ULONG, ULONG flags, LPMESSAGE* message) {
     if (Client().Initialized == 0) Violation("OpenIMsgOnIStg before MAPIInitialize");
     if (session || support || callback) Violation("OpenIMsgOnIStg with a session, support object or callback");
     if (!allocate || !more || !free || !malloc || !storage || !message) return MAPI_E_INVALID_PARAMETER;

@@ -42,6 +42,13 @@ struct IConverter : IUnknown {
     STDMETHOD(Slot5)() = 0;
     STDMETHOD(MIMEToMAPI)(IStream*, IMessage*, const char*, ULONG) = 0;
     STDMETHOD(MAPIToMIMEStm)(IMessage*, IStream*, ULONG) = 0;
+    STDMETHOD(Slot8)() = 0;
+    STDMETHOD(Slot9)() = 0;
+    STDMETHOD(Slot10)() = 0;
+    STDMETHOD(SetTextWrapping)(BOOL, ULONG) = 0;
+    STDMETHOD(SetSaveFormat)(ULONG) = 0;
+    STDMETHOD(Slot13)() = 0;
+    STDMETHOD(SetCharset)(BOOL, void*, ULONG) = 0;
 };
 
 struct IEnum : IUnknown {
@@ -355,6 +362,25 @@ public:
     }
     STDMETHOD(MAPIToMIMEStm)(IMessage* message, IStream* stream, ULONG flags) override {
         return ExportMime(message, stream, flags);
+    }
+    // The placeholders of the real converter's method table must never be called.
+    STDMETHOD(Slot8)() override { return Placeholder(8); }
+    STDMETHOD(Slot9)() override { return Placeholder(9); }
+    STDMETHOD(Slot10)() override { return Placeholder(10); }
+    STDMETHOD(SetTextWrapping)(BOOL, ULONG) override { return S_OK; }
+    STDMETHOD(SetSaveFormat)(ULONG format) override {
+        // SAVE_RFC822 (uuencode) and SAVE_RFC1521 (MIME) are all there is.
+        if (format > 1) return E_INVALIDARG;
+        Note("{\"call\":\"SetSaveFormat\",\"format\":" + std::to_string(format) + "}");
+        return S_OK;
+    }
+    STDMETHOD(Slot13)() override { return Placeholder(13); }
+    STDMETHOD(SetCharset)(BOOL, void*, ULONG) override { return S_OK; }
+
+private:
+    static HRESULT Placeholder(int slot) {
+        Violation("a placeholder of the converter was called: slot " + std::to_string(slot));
+        return E_NOTIMPL;
     }
 
 protected:
