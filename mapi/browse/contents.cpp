@@ -207,19 +207,20 @@ void TOrnMAPIContent::ParseSender(mapi::TMapiTable& table) {
         // An address without "@", such as an Exchange address: the address book knows the SMTP address.
         Detail(u"Ungültiger Empfänger wurde entdeckt.");
         Detail(u"Outlook-Adressbuch Interface wird abgerufen.");
-        Log(lmtDetail, u"%0:s aus dem Feld \"%1:s\" wird ausgelesen.", {u"Empfänger", u"PR_SENDER_ENTRYID"});
-        const std::optional<std::u16string> address =
-            mapi::RecipientAddress(*FSession, table.Field(PR_SENDER_ENTRYID).AsBytes());
-        if (!address) {
+        const std::shared_ptr<mapi::TAddressBook> book = mapi::OpenAddressBook(*FSession);
+        if (!book) {
             Detail(u"Der Abruf des Adressbuches ist fehlgeschlagen oder das Adressbuch ist leer.");
             return;
         }
-        if (address->find(u'@') != address->npos) {
+        Log(lmtDetail, u"%0:s aus dem Feld \"%1:s\" wird ausgelesen.", {u"Empfänger", u"PR_SENDER_ENTRYID"});
+        // What the address book cannot resolve keeps the address of the row.
+        const mapi::TRecipientAddress address = book->RecipientAddress(table.Field(PR_SENDER_ENTRYID).AsBytes());
+        if (address.Smtp) {
             Log(lmtDetail, u"%0:s aus dem Feld \"%1:s\" wird ausgelesen.", {u"STMP-Adresse", u"PR_SMTP_ADDRESS"});
         } else {
             Log(lmtDetail, u"%0:s aus dem Feld \"%1:s\" wird ausgelesen.", {u"E-Mail-Adresse", u"PR_EMAIL_ADDRESS"});
         }
-        if (!address->empty()) FSender = *address;
+        FSender = address.Address;
     });
 }
 

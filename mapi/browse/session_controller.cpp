@@ -155,7 +155,7 @@ bool TOrnMAPISessionController::GetLogonInfo_ShowLogonDialog() {
 
 bool TOrnMAPISessionController::GetLogonInfo_ProfileRequired() {
     return ReadSetting(u"GetLogonInfo_ProfileRequired", u"ProfileRequired", false,
-                       [&](mapi::TMapiSession&) { return FProfileRequired; });
+                       [](mapi::TMapiSession& session) { return session.LogonInfo.ProfileRequired; });
 }
 
 void TOrnMAPISessionController::SetClientName(std::u16string_view value) {
@@ -185,7 +185,7 @@ void TOrnMAPISessionController::SetLogonInfo_ShowLogonDialog(bool value) {
 
 void TOrnMAPISessionController::SetLogonInfo_ProfileRequired(bool value) {
     WriteSetting(u"SetLogonInfo_ProfileRequired", u"ProfileRequired", true,
-                 [&](mapi::TMapiSession&) { FProfileRequired = value; });
+                 [&](mapi::TMapiSession& session) { session.LogonInfo.ProfileRequired = value; });
 }
 
 bool TOrnMAPISessionController::Logon() {
@@ -196,8 +196,6 @@ bool TOrnMAPISessionController::Logon() {
             return true;
         }
         mapi::TMapiSession& session = Need(FSession);
-        if (FProfileRequired && session.LogonInfo.ProfileName.empty())
-            throw mapi::EMapiError(u"Für die Anmeldung ist ein Profilname erforderlich.");
         Detail(u"Mapi-Session Login wird durchgeführt.");
         session.Logon();
         return GetActive();

@@ -51,8 +51,6 @@ private:
     void WriteSetting(std::u16string_view method, std::u16string_view label, bool logoffFirst, auto&& write);
 
     TMapiSessionRef FSession;
-    // Whether the profile must be named: kept for the host, as the logon takes a missing name as the default.
-    bool FProfileRequired = false;
 };
 
 class TOrnMAPIController : public TInterfacedObject<TOrnMAPIController, OrnMapiInterface>,

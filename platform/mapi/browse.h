@@ -180,8 +180,26 @@ std::shared_ptr<TMapiStore> OpenMsgStore(TMapiSession& session, const TEntryId& 
 std::shared_ptr<TMapiStore> OpenDefaultMsgStore(TMapiSession& session);
 bool CompareEntryIDs(TMapiSession& session, const TEntryId& first, const TEntryId& second);
 
-// The SMTP address of an address-book entry, else its e-mail address; nothing when the entry cannot be opened.
-std::optional<std::u16string> RecipientAddress(TMapiSession& session, const TEntryId& entryId);
+// An address-book entry's address: its SMTP address when it has one, else its e-mail address (an Exchange address,
+// for instance).
+struct TRecipientAddress {
+    bool Smtp = false;
+    std::u16string Address;
+};
+
+class TAddressBook {
+public:
+    explicit TAddressBook(std::shared_ptr<TExtendedConnection> connection);
+
+    // Throws when the entry cannot be opened or has neither address.
+    TRecipientAddress RecipientAddress(const TEntryId& entryId);
+
+private:
+    std::shared_ptr<TExtendedConnection> FConnection;
+};
+
+// The session's address book, opened without dialogs; null when the client gives none.
+std::shared_ptr<TAddressBook> OpenAddressBook(TMapiSession& session);
 
 // Between UTC and the local time of the machine, by the rules of the date's own year.
 TDateTime UtcToLocal(TDateTime utc);

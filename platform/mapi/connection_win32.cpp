@@ -96,7 +96,10 @@ IMsgStore& TExtendedConnection::DefaultStore() {
 }
 
 IAddrBook& TExtendedConnection::AddressBook() {
-    if (!AddrBook) Check(Session->OpenAddressBook(0, nullptr, 0, AddrBook.Put()), u"IMAPISession.OpenAddressBook");
+    // A library that the host calls has no window for the address book's dialogs.
+    if (!AddrBook) {
+        Check(Session->OpenAddressBook(0, nullptr, AB_NO_DIALOG, AddrBook.Put()), u"IMAPISession.OpenAddressBook");
+    }
     return *AddrBook.Get();
 }
 

@@ -317,17 +317,34 @@ bool CompareEntryIDs(TMapiSession& session, const TEntryId& first, const TEntryI
     return same != FALSE;
 }
 
-std::optional<std::u16string> RecipientAddress(TMapiSession& session, const TEntryId& entryId) {
-    TExtendedConnection& connection = Connected(session);
+TAddressBook::TAddressBook(std::shared_ptr<TExtendedConnection> connection) : FConnection(std::move(connection)) {}
+
+TRecipientAddress TAddressBook::RecipientAddress(const TEntryId& entryId) {
+    // An empty entry ID would open the address book's root container.
+    if (entryId.empty()) throw EMapiError(u"Der Adressbuch-Eintrag hat keine Entry-ID.");
+    TExtendedConnection& connection = *FConnection;
     ULONG type = 0;
     TComPtr<IMAPIProp> recipient;
-    if (FAILED(connection.AddressBook().OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type,
-                                                  recipient.PutAs<IUnknown>())) ||
-        !recipient)
-        return std::nullopt;
-    const TPropValue smtp = GetProp(connection, *recipient.Get(), PR_SMTP_ADDRESS_W_);
-    if (!smtp.Missing()) return smtp.AsString();
-    return GetProp(connection, *recipient.Get(), PR_EMAIL_ADDRESS_W).AsString();
+    Check(connection.AddressBook().OpenEntry(Size(entryId), Id(entryId), nullptr, MAPI_BEST_ACCESS, &type,
+                                             recipient.PutAs<IUnknown>()),
+          u"IAddrBook.OpenEntry");
+    if (!recipient) throw EMapiError(u"Der Adressbuch-Eintrag konnte nicht geöffnet werden.");
+    if (const TPropValue smtp = GetProp(connection, *recipient.Get(), PR_SMTP_ADDRESS_W_); !smtp.Missing()) {
+        return {true, smtp.AsString()};
+    }
+    const TPropValue address = GetProp(connection, *recipient.Get(), PR_EMAIL_ADDRESS_W);
+    if (address.Missing()) throw EMapiError(u"Der Adressbuch-Eintrag hat keine E-Mail-Adresse.");
+    return {false, address.AsString()};
+}
+
+std::shared_ptr<TAddressBook> OpenAddressBook(TMapiSession& session) {
+    const auto connection = session.Connection();
+    try {
+        connection->AddressBook();
+    } catch (const EMapiError&) {
+        return nullptr;
+    }
+    return std::make_shared<TAddressBook>(connection);
 }
 
 }  // namespace orn::mapi

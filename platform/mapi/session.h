@@ -25,7 +25,10 @@ struct TLogonInfo {
     bool ShortTimeOut = false;
     bool Shared = false;
     bool MultiThreadedNotifications = false;
-    std::u16string ProfileName;  // empty: the default profile
+    // Without a profile name the default profile is taken, unless a profile is required: then only the logon dialog
+    // can name one, and without it the logon fails.
+    bool ProfileRequired = false;
+    std::u16string ProfileName;
     std::u16string Password;
 };
 

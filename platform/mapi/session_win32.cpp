@@ -24,7 +24,11 @@ ULONG ExtendedLogonFlags(const TLogonInfo& info) {
     if (info.ShortTimeOut) flags |= MAPI_TIMEOUT_SHORT;
     if (info.Shared) flags |= MAPI_ALLOW_OTHERS;
     // Without a name the default profile is taken, and the dialog only comes up when that is not enough.
-    flags |= info.ProfileName.empty() ? MAPI_USE_DEFAULT : MAPI_UNICODE;
+    if (!info.ProfileName.empty()) {
+        flags |= MAPI_UNICODE;
+    } else if (!info.ProfileRequired) {
+        flags |= MAPI_USE_DEFAULT;
+    }
     return flags;
 }
 

@@ -73,6 +73,12 @@ void TStandInClient::Configure(const std::string& json) const {
     }
 }
 
+void TStandInClient::ConfigureBrowse(const std::string& json) const {
+    if (!Control<BOOL(WINAPI*)(const char*)>(FModule, "StandInConfigureBrowse")(json.c_str())) {
+        throw std::runtime_error("The stand-in does not take this store: " + json);
+    }
+}
+
 std::string TStandInClient::Journal() const { return TwoCalls(FModule, "StandInJournal"); }
 
 std::string TStandInClient::Leaks() const { return TwoCalls(FModule, "StandInLeaks"); }

@@ -21,6 +21,8 @@ public:
 
     // Replaces the configuration (JSON, see the stand-in) and empties the journal.
     void Configure(const std::string& json) const;
+    // Replaces the folders, messages and address-book entries of the browsable store (JSON, see the stand-in).
+    void ConfigureBrowse(const std::string& json) const;
     // Everything the client received, as a JSON array.
     std::string Journal() const;
     // Objects, buffers, initialisations and sessions still held; empty when none.

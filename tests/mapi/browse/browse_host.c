@@ -289,6 +289,18 @@ static void EntryObject(HMODULE dll) {
     CHECK(session->lpVtbl->GetActive(session) == 0);
     CHECK(session->lpVtbl->GetLogonInfo_ShowLogonDialog(session) == 0);
     CHECK(session->lpVtbl->Logoff(session) == 1);
+    /* A required profile is not taken from the default: without a name and without the dialog there is no logon. */
+    session->lpVtbl->SetLogonInfo_ProfileRequired(session, 1);
+    CHECK(session->lpVtbl->GetLogonInfo_ProfileRequired(session) == 1);
+    CHECK(session->lpVtbl->Logon(session) == 0 && session->lpVtbl->GetActive(session) == 0);
+    HostText profile;
+    session->lpVtbl->SetProfileName(session, MakeText(&profile, u"Outlook"));
+    OrnText profileName = NULL;
+    CHECK(TextIs(*session->lpVtbl->GetProfileName(&profileName, session), u"Outlook"));
+    DropText(profileName);
+    CHECK(session->lpVtbl->Logon(session) == 1);
+    session->lpVtbl->SetLogonInfo_ProfileRequired(session, 0);
+    CHECK(session->lpVtbl->GetActive(session) == 0);
     OrnMapiContent* nothing = PLACEHOLDER(OrnMapiContent);
     CHECK(*session->lpVtbl->ConvertOLEOutlookObject(&nothing, session, NULL) == NULL && PlaceholderReleased());
     session->lpVtbl->Release(session);
@@ -327,8 +339,12 @@ static void WalkStores(OrnMapiSession* session) {
     second->lpVtbl->GetFolderID(&folderId, second);
     CHECK(BytesAre(&folderId, "BF:ipm"));
     CHECK(second->lpVtbl->DeleteMessage(second, folderId) == 0);
-    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 0); /* the stand-in compares nothing */
+    OrnVariant otherId = {0};
+    first->lpVtbl->GetFolderID(&otherId, first);
+    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, folderId) == 1);
+    CHECK(session->lpVtbl->CompareEntryIDs(session, folderId, otherId) == 0);
     VariantClear((VARIANT*)&folderId);
+    VariantClear((VARIANT*)&otherId);
     /* The setters change only what the object answers. */
     HostText anders;
     second->lpVtbl->SetDisplayName(second, MakeText(&anders, u"Anders"));

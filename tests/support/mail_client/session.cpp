@@ -125,9 +125,19 @@ public:
         return S_OK;
     }
 
-    STDMETHOD(OpenAddressBook)(ULONG_PTR, LPCIID, ULONG, LPADRBOOK* book) override {
+    STDMETHOD(OpenAddressBook)(ULONG_PTR, LPCIID, ULONG flags, LPADRBOOK* book) override {
         if (Gone()) return MAPI_E_OBJECT_DELETED;
+        Note("{\"call\":\"OpenAddressBook\",\"flags\":" + std::to_string(flags) + "}");
+        if (const HRESULT failure = Failure("OpenAddressBook")) return failure;
         *book = new TAddrBook;
+        return S_OK;
+    }
+
+    // The stand-in's entry IDs name their objects in full, so equal bytes are the same object.
+    STDMETHOD(CompareEntryIDs)(ULONG size1, LPENTRYID id1, ULONG size2, LPENTRYID id2, ULONG, ULONG* same) override {
+        if (Gone()) return MAPI_E_OBJECT_DELETED;
+        if (!same || (size1 && !id1) || (size2 && !id2)) return MAPI_E_INVALID_PARAMETER;
+        *same = size1 == size2 && memcmp(id1, id2, size1) == 0;
         return S_OK;
     }
 
