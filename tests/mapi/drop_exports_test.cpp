@@ -266,7 +266,11 @@ protected:
         return json;
     }
 
-    TStandInClient FClient;
+    // Another client is the machine's default: the conversion goes to Outlook by name.
+    struct TOtherDefault {
+        TOtherDefault() { SetMachineText(L"Software\\Clients\\Mail", L"", L"Native Mail Client"); }
+    } FOtherDefault;
+    TStandInClient FClient{L"Microsoft Outlook", false};
     TLoadedDll FDll;
 };
 
