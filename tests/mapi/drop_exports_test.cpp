@@ -452,6 +452,14 @@ TEST(DropExportsLog, ConversionWritesItsSteps) {
         }
         // Each field is read once for each item.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), expected[2]), 2);
+
+        // IsOutlookObject's separator carries no text.
+        ORN_EXPORT(dll, IsOutlookObject)(&drop);
+        EXPECT_THAT(log.Take(),
+                    ElementsAre("SendMessage|11|", "SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|IsOutlookObject",
+                                "EnterChapter|TOrnRapwareManager|IsOutlookObject",
+                                "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+                                "LeaveChapter|TOrnRapwareManager|IsOutlookObject"));
     }
     OleUninitialize();
 }
