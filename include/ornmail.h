@@ -537,7 +537,10 @@ OrnBool ORN_CALL IsOutlookObject(void* AObj);
 
 /* The dropped Outlook items of an OLE data object as a COM string (BSTR): Base64 of the JSON list of message records
  * {"mailAccount","inSendDirectory","hasBeenRead","deliveryDate","subject","importance","mD5HashValue","carbonCopy",
- * "size","sender","receiver","contentKind","mimeStreamText","entryID"}; mails carry their MIME text. Ordinal 4. */
+ * "size","sender","receiver","contentKind","mimeStreamText","entryID"}; mails carry their MIME text, reports and
+ * meetings none. The Base64 text has CR LF after every 76 characters, the host frees it with SysFreeString, and a
+ * drop without Outlook items gives the empty list. Items that are no Outlook message are skipped; an item that the
+ * mail client cannot read ends the list there, with the reason in the DLL message log. Ordinal 4. */
 uint16_t** ORN_CALL ConvertOLEOutlookObject(uint16_t** result, void* AObj);
 
 #ifdef __cplusplus

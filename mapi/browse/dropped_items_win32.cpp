@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "core/log/logging.h"
+#include "mapi/browse/browse_log.h"
 #include "mapi/rapware_manager.h"
 #include "platform/mapi/browse.h"
 #include "platform/mapi/error.h"
@@ -56,9 +56,8 @@ bool HoldsOutlookMessage(IStorage& storage) {
     return true;
 }
 
-void LogRead(std::u16string_view label) { Log(lmtDetail, u"\"Feld \"%0:s\" wird gelesen.", {label}); }
-
 void Fill(TOrnInboxMessage& record, mapi::TMapiMessage& message) {
+    using browse::LogRead;
     LogRead(u"NPR_COMMON_ACCOUNT_DESC");
     record.FMailAccount = message.NamedProp({mapi::PSETID_Common, 0x8580, {}, PT_UNICODE}).AsString();
     LogRead(u"PR_MESSAGE_FLAGS");
@@ -83,21 +82,21 @@ void Fill(TOrnInboxMessage& record, mapi::TMapiMessage& message) {
     record.FMD5HashValue = message.Prop(PR_INTERNET_MESSAGE_ID_W_).AsString();
     record.FEntryID = record.FMD5HashValue;
 
-    Log(lmtDetail, u"Mapi-Message Interface Download wird vorbereitet.");
+    browse::Detail(u"Mapi-Message Interface Download wird vorbereitet.");
     LogRead(u"PR_MESSAGE_CLASS");
     const std::u16string messageClass = UpperCase(message.Prop(PR_MESSAGE_CLASS_W).AsString());
     if (messageClass.find(u"REPORT") != messageClass.npos) {
-        Log(lmtDetail, u"%0:s \"%1:s\" wird zugeordnet.", {u"Message-Type", u"Bericht (keine Unterstützung)"});
+        browse::LogKind(u"Bericht (keine Unterstützung)");
         record.FContentKind = 2;
         return;
     }
     if (messageClass.find(u"MEETING") != messageClass.npos) {
-        Log(lmtDetail, u"%0:s \"%1:s\" wird zugeordnet.", {u"Message-Type", u"Termin (keine Unterstützung)"});
+        browse::LogKind(u"Termin (keine Unterstützung)");
         record.FContentKind = 3;
         return;
     }
     record.FContentKind = 1;
-    Log(lmtDetail, u"Export zum Mime-Stream wird als Unicode nach Standard RFC1521 durchgeführt.");
+    browse::Detail(u"Export zum Mime-Stream wird als Unicode nach Standard RFC1521 durchgeführt.");
     record.FMimeStream.WriteBuffer(message.ExportToMime());
     record.FSize = static_cast<int32_t>(record.FMimeStream.Size());
     record.WriteToText();

@@ -349,23 +349,4 @@ std::shared_ptr<TAddressBook> OpenAddressBook(TMapiSession& session) {
     return std::make_shared<TAddressBook>(connection);
 }
 
-std::shared_ptr<TMapiMessage> OpenDroppedMessage(TMapiSession& session, IStorage& storage) {
-    const auto connection = session.Connection();
-    using TOpenIMsgOnIStg = SCODE(WINAPI*)(void*, MAPIAllocateBufferFunc, MAPIAllocateMoreFunc, MAPIFreeBufferFunc,
-                                           IMalloc*, void*, IStorage*, void*, ULONG, ULONG, IMessage**);
-    using TGetDefaultMalloc = IMalloc*(WINAPI*)();
-    const TMapiLibrary& library = *connection->Library;
-    // The system's dispatcher offers this function without forwarding it; only the client's own library has it.
-    const auto open = library.Need<TOpenIMsgOnIStg>("OpenIMsgOnIStg@44", "OpenIMsgOnIStg");
-    const auto defaultMalloc = library.Need<TGetDefaultMalloc>("MAPIGetDefaultMalloc@0", "MAPIGetDefaultMalloc");
-    TComPtr<IMessage> message;
-    Check(open(nullptr, library.AllocateBuffer(), library.AllocateMore(), library.FreeBuffer(), defaultMalloc(),
-               nullptr, &storage, nullptr, 0, 0, message.Put()),
-          u"OpenIMsgOnIStg");
-    // The message must go before the storage it reads from.
-    storage.AddRef();
-    auto owner = std::make_shared<TComPtr<IStorage>>(&storage);
-    return std::make_shared<TMapiMessage>(std::move(owner), connection, std::move(message));
-}
-
 }  // namespace orn::mapi
