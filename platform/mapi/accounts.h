@@ -23,6 +23,7 @@ public:
     explicit TOlkAccount(std::shared_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
     ~TOlkAccount();
 
+    // Nothing also for a tag that the manager refuses as invalid. Throws for any other failure.
     TAccountValue Value(uint32_t tag) const;
     std::u16string AccountName() const;
     std::u16string Text(uint32_t tag) const;

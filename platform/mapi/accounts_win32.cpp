@@ -100,7 +100,9 @@ TOlkAccount::~TOlkAccount() = default;
 TAccountValue TOlkAccount::Value(uint32_t tag) const {
     ACCT_VARIANT value{};
     const HRESULT result = FImpl->Account->GetProp(tag, &value);
-    if (result == E_ACCT_NOT_FOUND) return {};
+    // The manager answers a tag it does not know, or one of another type than its property, as an invalid argument;
+    // for the reader that property is just as absent as one the account lacks.
+    if (result == E_ACCT_NOT_FOUND || result == E_INVALIDARG) return {};
     Check(result, u"IOlkAccount.GetProp");
     // Texts and data go back through the account that gave them.
     switch (value.dwType) {

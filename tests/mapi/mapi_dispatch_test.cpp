@@ -164,8 +164,10 @@ TEST_F(MapiDispatch, PlainOutlookModeTakesRecipientsAndSubjectFromTheParsedMail)
     EXPECT_EQ(Text(submit["props"], "0x0037001F"), "Quartalsbericht");
     EXPECT_TRUE(submit["props"]["0x0029000B"].GetBool());
     EXPECT_EQ(submit["recipients"].Size(), 5u);
-    // The sender is the first account already: no account is looked up or set.
-    EXPECT_FALSE(submit["props"].HasMember("0x0E28001F"));
+    // The sender is the default account already: no account is looked up, and the message carries that account's
+    // stamp, so that it goes out through the account that was compared.
+    EXPECT_EQ(Text(submit["props"], "0x0E28001F"), "send-1");
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("Init").size(), 1u);
 }
 
 TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
@@ -190,6 +192,30 @@ TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) 
     FAccount.FMAPIDialog = true;
     EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
     EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
+TEST_F(MapiDispatch, AFailedLogonIsReportedWithItsReasonAndHandsNothingOver) {
+    for (const auto& [kind, failure] : {std::pair{ums_Simple, R"({"fail":{"MAPILogon":3}})"},
+                                        std::pair{ums_Extended, R"({"fail":{"MAPILogonEx":-2147221231}})"}}) {
+        FClient.Configure(failure);
+        DLLMessageList().DeleteAll();
+        FAccount.FProtocolKind = kind;
+        EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+        EXPECT_TRUE(Logged(u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt."));
+        EXPECT_TRUE(Logged(u"MAPILogon"));  // the layer's reason
+        const TJournal journal(FClient.Journal());
+        EXPECT_TRUE(journal.Calls("MAPISendMailW").empty());
+        EXPECT_TRUE(journal.Calls("SubmitMessage").empty());
+    }
+}
+
+TEST_F(MapiDispatch, AFailedFlushKeepsTheHandOverAndStillLogsOff) {
+    FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"FlushQueues":-2147467259},)"));
+    FAccount.FProtocolKind = ums_Extended;
+    EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("SubmitMessage").size(), 1u);
+    EXPECT_TRUE(Logged(u"IMAPIStatus.FlushQueues"));
+    EXPECT_TRUE(Logged(u"Funktion wurde fehlerhaft durchgeführt."));
 }
 
 TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {
