@@ -108,6 +108,39 @@ TEST(MapiExportsWithoutClient, WithNoClientRegisteredAtAll) {
     EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Es ist kein MAPI-Client installiert"));
 }
 
+// A client that the other tests do not use: the ANSI send only, undecorated names, and no Extended MAPI.
+TEST(MapiExportsWithAPlainClient, HandOverTheMailInAnsi) {
+    const TStandInClient client(TStandInClient::TAnsiOnly{}, L"Schlichter Client");
+    const TLoadedDll dll;
+    const std::string mail =
+        "From: anna@example.org\r\nTo: bert@example.org\r\nSubject: Bericht\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Der Text\r\n--b\r\nContent-Type: application/octet-stream; name=\"a.txt\"\r\n"
+        "Content-Disposition: attachment; filename=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "SW5oYWx0\r\n--b--\r\n";
+    const std::string request =
+        R"({"mailAccount":{"protocolKind":"ums_Simple","mailAdress":"anna@example.org","mAPITempPath":)" +
+        JsonString(Utf8Path(TempFolder(L"orn_plain_client"))) + R"(},"mailMessageText":)" + JsonString(mail) + "}";
+    EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_OK);
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+
+    const TJournal journal(client.Journal());
+    EXPECT_EQ(journal.Calls("MAPILogon").size(), 1u);
+    const auto sends = journal.Calls("MAPISendMail");
+    ASSERT_EQ(sends.size(), 1u);
+    const auto& send = *sends[0];
+    EXPECT_EQ(Text(send, "subject"), "Bericht");
+    EXPECT_FALSE(send["messageType"].GetBool());
+    ASSERT_EQ(send["recipients"].Size(), 1u);
+    EXPECT_EQ(Text(send["recipients"][0], "name"), "bert@example.org");
+    EXPECT_EQ(Text(send["recipients"][0], "address"), "SMTP:bert@example.org");
+    ASSERT_EQ(send["files"].Size(), 1u);
+    EXPECT_EQ(Text(send["files"][0], "name"), "a.txt");
+    EXPECT_EQ(Text(send["files"][0], "content"), "Inhalt");
+    EXPECT_THAT(journal.Violations(), IsEmpty());
+    EXPECT_EQ(client.Leaks(), "");
+}
+
 class MapiExports : public testing::Test {
 protected:
     void TearDown() override {

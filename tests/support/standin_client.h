@@ -13,11 +13,16 @@ public:
     // Registers the client under HKLM\Software\Clients\Mail\<name> (DLLPath and DLLPathEx), makes it the machine's
     // default when asked, and registers its converter and account manager classes.
     explicit TStandInClient(const std::wstring& name = L"Microsoft Outlook", bool makeDefault = true);
+
+    // The plainer client: only the ANSI send, undecorated names, registered with DLLPath alone.
+    struct TAnsiOnly {};
+    TStandInClient(TAnsiOnly, const std::wstring& name);
     TStandInClient(const TStandInClient&) = delete;
     // Removes what it registered and gives the default back.
     ~TStandInClient();
 
     static std::wstring Path();
+    static std::wstring AnsiOnlyPath();
 
     // Replaces the configuration (JSON, see the stand-in) and empties the journal.
     void Configure(const std::string& json) const;
@@ -27,7 +32,10 @@ public:
     std::string Leaks() const;
 
 private:
+    TStandInClient(const std::wstring& name, bool makeDefault, const std::wstring& library, bool extended);
+
     std::wstring FName;
+    bool FExtended;
     std::wstring FPreviousDefault;
     bool FHadDefault = false;
     HMODULE FModule;

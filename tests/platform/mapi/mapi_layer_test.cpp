@@ -11,11 +11,16 @@
 #include "tests/support/journal.h"
 #include "tests/support/standin_client.h"
 
+// After the system's headers, which they need.
+#include <mapi.h>
+#include <mapix.h>
+
 namespace orn::test {
 namespace {
 
 using mapi::TMapiSession;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 const char kAccounts[] = R"({"accounts":[
@@ -273,6 +278,61 @@ TEST_F(SimpleMapi, RefusesToSubmitWithoutRecipients) {
     EXPECT_THROW(session.CreateMessage(mapi::mftDrafts, 0)->SubmitMessage(1, 0), mapi::EMapiError);
     session.Logoff();
     EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+}
+
+// The stand-in's own checks: were they unable to fail, every test that relies on them would pass for nothing.
+TEST(StandInClient, ReportsLeaksForbiddenCallsAndTheFailuresItIsToldOf) {
+    const TStandInClient client;
+    const HMODULE module = LoadLibraryW(TStandInClient::Path().c_str());
+    ASSERT_NE(module, nullptr);
+    const auto find = [&]<class Function>(Function*& function, const char* name) {
+        function = reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        ASSERT_NE(function, nullptr) << name;
+    };
+    SCODE(WINAPI * allocate)(ULONG, void**);
+    ULONG(WINAPI * freeBuffer)(void*);
+    HRESULT(WINAPI * initialize)(void*);
+    void(WINAPI * uninitialize)();
+    HRESULT(WINAPI * logon)(ULONG_PTR, LPTSTR, LPTSTR, ULONG, LPMAPISESSION*);
+    ULONG(WINAPI * send)(LHANDLE, ULONG_PTR, lpMapiMessage, FLAGS, ULONG);
+    find(allocate, "MAPIAllocateBuffer");
+    find(freeBuffer, "MAPIFreeBuffer");
+    find(initialize, "MAPIInitialize");
+    find(uninitialize, "MAPIUninitialize");
+    find(logon, "MAPILogonEx");
+    find(send, "MAPISendMail");
+
+    void* buffer = nullptr;
+    ASSERT_EQ(allocate(16, &buffer), S_OK);
+    ASSERT_EQ(initialize(nullptr), S_OK);
+    EXPECT_EQ(client.Leaks(), "buffers: 1\ninitializations: 1\n");
+    freeBuffer(buffer);
+    freeBuffer(buffer);
+    LPMAPISESSION session = nullptr;
+    EXPECT_EQ(logon(0, nullptr, nullptr, MAPI_USE_DEFAULT, &session), MAPI_E_INVALID_PARAMETER);
+    ASSERT_EQ(logon(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_USE_DEFAULT, &session), S_OK);
+    EXPECT_EQ(client.Leaks(), "objects: 1\ninitializations: 1\n");
+    session->Release();
+    uninitialize();
+
+    MapiRecipDesc recipient{0, MAPI_TO, const_cast<char*>("Anna"), const_cast<char*>("anna@example.org"), 0, nullptr};
+    MapiMessage message{};
+    message.nRecipCount = 1;
+    message.lpRecips = &recipient;
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(MAPI_E_UNKNOWN_RECIPIENT));
+    recipient.lpszAddress = const_cast<char*>("SMTP:anna@example.org");
+    EXPECT_EQ(send(0, 0, &message, 0x100, 0), static_cast<ULONG>(MAPI_E_FAILURE));
+    EXPECT_THAT(TJournal(client.Journal()).Violations(),
+                ElementsAre(HasSubstr("MAPIFreeBuffer"), HasSubstr("without MAPI_EXTENDED"),
+                            HasSubstr("released without Logoff"), HasSubstr("MAPISendMail with flags 256")));
+
+    client.Configure(R"({"fail":{"MAPISendMail":5}})");
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(MAPI_E_INSUFFICIENT_MEMORY));
+    client.Configure("{}");
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(SUCCESS_SUCCESS));
+    EXPECT_EQ(TJournal(client.Journal()).Calls("MAPISendMail").size(), 1u);
+    FreeLibrary(module);
+    EXPECT_EQ(client.Leaks(), "");
 }
 
 TEST(MapiLayerWithoutClient, SaysThatNoClientIsInstalled) {
