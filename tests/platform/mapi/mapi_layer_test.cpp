@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/mapi/accounts.h"
 #include "platform/mapi/error.h"
@@ -176,6 +177,24 @@ TEST_F(MapiLayer, ReportsTheClientsFailure) {
         }
     }
     session.Logoff();
+}
+
+TEST_F(MapiLayer, LogsOnFromAThreadOfTheMultithreadedApartment) {
+    std::u16string failure;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        try {
+            TMapiSession session;
+            Extended(session);
+            session.Logon();
+            session.Logoff();
+        } catch (const mapi::EMapiError& error) {
+            failure = error.Message();
+        }
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(failure, u"");
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("MAPILogonEx").size(), 1u);
 }
 
 TEST_F(MapiLayer, UnknownProfileFailsTheLogon) {

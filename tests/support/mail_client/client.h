@@ -51,6 +51,7 @@ struct TClient {
     std::map<void*, std::vector<void*>> Buffers;  // MAPIAllocateBuffer blocks with their MAPIAllocateMore blocks
     std::atomic<int> LiveObjects = 0;
     int Initialized = 0;
+    std::vector<bool> ComInitialized;  // for each MAPIInitialize: whether it brought COM up
     std::string LoggedOnProfile;
     std::set<LHANDLE> SimpleSessions;
     LHANDLE NextSimpleSession = 100;

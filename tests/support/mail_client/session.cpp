@@ -215,10 +215,14 @@ __declspec(dllexport) HRESULT WINAPI MAPIInitialize(void* init) {
     if (const HRESULT failure = Failure("MAPIInitialize")) return failure;
     const auto* version = static_cast<const MAPIINIT_0*>(init);
     if (version && version->ulVersion != MAPI_INIT_VERSION) return MAPI_E_VERSION;
-    // Like a real client, MAPI brings COM up on the thread, and passes on what COM answers.
-    const HRESULT com = CoInitialize(nullptr);
-    if (FAILED(com)) return com;
+    // Like a real client, MAPI brings COM up on the thread unless told not to, and passes on what COM answers.
+    constexpr ULONG kNoCoInit = 0x8;
+    const bool com = !version || !(version->ulFlags & kNoCoInit);
+    if (com) {
+        if (const HRESULT result = CoInitialize(nullptr); FAILED(result)) return result;
+    }
     ++Client().Initialized;
+    Client().ComInitialized.push_back(com);
     return S_OK;
 }
 
@@ -228,7 +232,9 @@ __declspec(dllexport) void WINAPI MAPIUninitialize() {
         return;
     }
     --Client().Initialized;
-    CoUninitialize();
+    const bool com = Client().ComInitialized.back();
+    Client().ComInitialized.pop_back();
+    if (com) CoUninitialize();
 }
 
 __declspec(dllexport) SCODE WINAPI MAPIAllocateBuffer(ULONG size, void** buffer) { return Allocate(size, buffer); }
