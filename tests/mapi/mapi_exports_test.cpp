@@ -42,12 +42,6 @@ std::wstring TempFolder(const std::wstring& name) {
     return path;
 }
 
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 std::string ReadFile(const std::wstring& path) {
     std::string text;
     if (FILE* file = _wfopen(path.c_str(), L"rb")) {
@@ -314,13 +308,8 @@ TEST_F(MapiExports, BridgeServerIsNotNeededInProcess) {
 class MapiOfTheOtherBitness : public testing::Test {
 protected:
     MapiOfTheOtherBitness() {
-        std::string image(0x100, '\0');
-        image[0] = 'M';
-        image[1] = 'Z';
-        image[0x3C] = 0x40;
-        image.replace(0x40, 6, std::string("PE\0\0\x64\x86", 6));
         const std::wstring library = TempFolder(L"orn_mapi64") + L"olmapi32.dll";
-        WriteFile(library, image);
+        WriteLibraryOfTheOtherBitness(library);
         SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", library);
         SetMachineText(L"Software\\Clients\\Mail", L"", L"Microsoft Outlook");
     }

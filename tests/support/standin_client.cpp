@@ -38,6 +38,19 @@ void SetMachineText(const std::wstring& key, const std::wstring& name, const std
 
 void DeleteMachineTree(const std::wstring& key) { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str()); }
 
+void WriteLibraryOfTheOtherBitness(const std::wstring& path) {
+    std::string image(0x100, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x40;
+    image.replace(0x40, 6, std::string("PE\0\0\x64\x86", 6));  // the machine AMD64
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("The library file cannot be written");
+    DWORD written = 0;
+    WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 std::wstring TStandInClient::Path() { return STANDIN_CLIENT_DLL; }
 std::wstring TStandInClient::AnsiOnlyPath() { return STANDIN_ANSI_CLIENT_DLL; }
 

@@ -45,4 +45,7 @@ private:
 void SetMachineText(const std::wstring& key, const std::wstring& name, const std::wstring& value);
 void DeleteMachineTree(const std::wstring& key);
 
+// Writes the headers of a 64-bit library, which this process cannot load: enough for whoever reads its bitness.
+void WriteLibraryOfTheOtherBitness(const std::wstring& path);
+
 }  // namespace orn::test

@@ -354,6 +354,39 @@ TEST(StandInClient, ReportsLeaksForbiddenCallsAndTheFailuresItIsToldOf) {
     EXPECT_EQ(client.Leaks(), "");
 }
 
+TEST(MapiLayerWithOutlookOfTheOtherBitness, SendsSimpleMapiThroughTheSystemsDispatcherOnly) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring library = std::wstring(folder) + L"olmapi32.dll";
+    WriteLibraryOfTheOtherBitness(library);
+    const std::wstring key = L"Software\\Clients\\Mail\\Fremdes Outlook";
+    SetMachineText(key, L"DLLPathEx", library);
+    SetMachineText(key, L"DLLPath", L"mapi32.dll");  // the bare name Outlook may register: only the dispatcher
+    wchar_t previous[256] = {};
+    DWORD size = sizeof previous;
+    RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Clients\\Mail", nullptr, RRF_RT_REG_SZ, nullptr, previous, &size);
+    SetMachineText(L"Software\\Clients\\Mail", L"", L"Fremdes Outlook");
+
+    const auto extended = mapi::ExtendedLibrary(u"");
+    const auto simple = mapi::SimpleLibrary(u"");
+    const auto info = mapi::ReadMapiInfo();
+    SetMachineText(L"Software\\Clients\\Mail", L"", previous);
+    // Not the default any more: the dispatcher would hand the mail to another client.
+    const auto named = mapi::SimpleLibrary(u"Fremdes Outlook");
+    DeleteMachineTree(key);
+
+    EXPECT_FALSE(extended.Loadable());
+    EXPECT_EQ(extended.Bitness, mapi::TBitness::bit64);
+    EXPECT_TRUE(simple.SystemDispatcher);
+    EXPECT_TRUE(simple.Loadable());
+    EXPECT_TRUE(simple.Path.ends_with(u"\\mapi32.dll"));
+    EXPECT_FALSE(info.ExtendedMAPI);
+    EXPECT_TRUE(info.SimpleMAPI);
+    EXPECT_FALSE(info.InProc);
+    EXPECT_FALSE(named.Loadable());
+    EXPECT_FALSE(named.SystemDispatcher);
+}
+
 TEST(MapiLayerWithoutClient, SaysThatNoClientIsInstalled) {
     // The prefix's own client has a bare library name only, which is no library of a client.
     try {
