@@ -249,6 +249,13 @@ TEST_F(MapiExports, AccountsOfAFailingManagerAreAnEmptyListWithTheReason) {
     FClient.Configure(config);
     EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"), R"({"listHelper":[0],"items":[]})");
     EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "IOlkAccountManager.EnumerateAccounts"));
+    // A manager that fails after the first account leaves that account in the answer.
+    config = kAccounts;
+    config.insert(1, R"("fail":{"GetNext":-2147467259},"getNextFailsAt":1,)");
+    FClient.Configure(config);
+    EXPECT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"),
+                HasSubstr(R"("listHelper":[1],"items":[{"accountType":"POP3","displayName":"Anna")"));
+    EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "IOlkEnum.GetNext"));
     EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Unbekannt"})"), R"({"listHelper":[0],"items":[]})");
 }
 

@@ -200,6 +200,8 @@ public:
     STDMETHOD(GetNext)(IUnknown** next) override {
         if (!next) return E_INVALIDARG;
         *next = nullptr;
+        if (const HRESULT failure = Failure("GetNext"); failure && FNext >= Client().Config.GetNextFailsAt)
+            return failure;
         if (FNext >= FAccounts.size()) return S_FALSE;
         *next = new TAccountObject(FAccounts[FNext++]);
         return S_OK;
