@@ -276,6 +276,23 @@ TEST_F(SimpleMapi, FallsBackToTheAnsiCallWhenTheClientHasNoWideOne) {
     EXPECT_EQ(Text(*journal.Calls("MAPISendMail")[0], "subject"), "Grüße");
 }
 
+TEST_F(SimpleMapi, AClientWithoutALogonOfItsOwnLogsOnForTheSend) {
+    FClient.Configure(R"({"fail":{"MAPILogon":26}})");
+    TMapiSession session;
+    Simple(session);
+    session.Logon();
+    EXPECT_TRUE(session.Active());
+    {
+        auto message = session.CreateMessage(mapi::mftDrafts, 0);
+        message->AddRecipients(u"<anna@example.org>", mapi::rtTo, false);
+        message->SubmitMessage(1, 0);
+    }
+    session.Logoff();
+    const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ((*sends[0])["flags"].GetUint(), 1u);  // MAPI_LOGON_UI
+}
+
 TEST_F(SimpleMapi, ComposeWindowAndItsCancel) {
     for (const auto& [answer, expected] : {std::pair{"0", 0}, std::pair{"1", 1}}) {
         FClient.Configure(std::string(R"({"simpleDialogResult":)") + answer + "}");
