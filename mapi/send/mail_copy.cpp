@@ -63,8 +63,9 @@ bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentLi
                 throw mapi::EMapiError(u"Der Anhang \"" + attachment->FFileName + u"\" konnte nicht nach " + path +
                                        u" geschrieben werden.");
             }
+            // The client is given the mail's own name, but never one that is only dots and blanks, such as "..".
             std::u16string name(LastPathComponent(attachment->FFileName));
-            if (Trim(name).empty()) name = kUnnamedAttachment;
+            if (name.find_first_not_of(u". ") == std::u16string::npos || Trim(name).empty()) name = kUnnamedAttachment;
             ATarget.AddFileAttachment(path, name);
         }
         return true;

@@ -80,6 +80,8 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
     Attach(FMail, u"a.txt", "zweite");
     Attach(FMail, u"..\\..\\boot.ini", "dritte");
     Attach(FMail, u"NUL", "vierte");
+    Attach(FMail, u"a:b", "fünfte");
+    Attach(FMail, u"..", "sechste");
     Attach(FMail, u"bild.png", "eingebettet", true);
     ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
 
@@ -99,11 +101,12 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
                 testing::ElementsAre("1 Anna SMTP:anna@example.org", "1 bob@example.org SMTP:bob@example.org",
                                      "1 Carl SMTP:carl@example.org", "2 dora@example.org SMTP:dora@example.org",
                                      "3 emil@example.org SMTP:emil@example.org"));
-    ASSERT_EQ(send["files"].Size(), 4u);
+    ASSERT_EQ(send["files"].Size(), 6u);
     std::set<std::string> paths;
     const std::string folder = Utf8(TempPath());
-    for (const auto& [index, name, content] : {std::tuple{0, "a.txt", "erste"}, std::tuple{1, "a.txt", "zweite"},
-                                               std::tuple{2, "boot.ini", "dritte"}, std::tuple{3, "NUL", "vierte"}}) {
+    for (const auto& [index, name, content] :
+         {std::tuple{0, "a.txt", "erste"}, std::tuple{1, "a.txt", "zweite"}, std::tuple{2, "boot.ini", "dritte"},
+          std::tuple{3, "NUL", "vierte"}, std::tuple{4, "a:b", "fünfte"}, std::tuple{5, "Anhang", "sechste"}}) {
         const auto& file = send["files"][index];
         EXPECT_EQ(Text(file, "name"), name);
         EXPECT_EQ(Text(file, "content"), content);
@@ -112,7 +115,7 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
         EXPECT_EQ(path.find(".."), std::string::npos) << path;
         paths.insert(path);
     }
-    EXPECT_EQ(paths.size(), 4u);
+    EXPECT_EQ(paths.size(), 6u);
 }
 
 TEST_F(MapiDispatch, SimpleMapiSubmitsNothingWhenAnAttachmentIsMissing) {
