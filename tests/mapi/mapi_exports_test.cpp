@@ -366,7 +366,10 @@ protected:
 
 TEST_F(RegisterBridgeServer, RunsTheServerOfTheRightVersionByItsPath) {
     CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (FFolder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    // Beside it, a server of the other bitness in an older version, which is not run.
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (FFolder + L"RwEasyMAPI64.exe").c_str(), FALSE);
     EXPECT_EQ(Register(Request(32, true)), ORN_OK);
+    DeleteFileW((FFolder + L"RwEasyMAPI64.exe").c_str());
     EXPECT_EQ(ReadFile(FFolder + L"calls.txt"), "/unregserver\n/regserver\n");
 }
 
