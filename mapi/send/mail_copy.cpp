@@ -18,8 +18,10 @@ bool CopyAddresses(std::u16string_view method, const TMailAddressList* source, m
     return Logged(kClass, method, false, [&](TChapter& chapter) {
         // Members of address groups are recipients too.
         for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
+            // An empty entry names nobody; a name without an address is a recipient that cannot be added, which
+            // the client's message refuses.
             const TMailAddress* address = source->GetAddressFromAll(index);
-            if (!address || !address->IsAddress()) continue;
+            if (!address || (!address->IsAddress() && Trim(address->Alias()).empty())) continue;
             const std::u16string text = RecipientText(*address);
             Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
             target.AddRecipients(text, kind, false);

@@ -185,6 +185,14 @@ TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
     EXPECT_TRUE(Logged(u"Niemand <nobody@example.org>"));
 }
 
+TEST_F(MapiDispatch, SimpleMapiSubmitsNothingWhenARecipientHasNoAddress) {
+    FAccount.FProtocolKind = ums_Simple;
+    FMail.CC()->AddAddress(u"Nur ein Name", u"");
+    EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+    EXPECT_TRUE(Logged(u"Nur ein Name"));
+}
+
 TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) {
     FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"CreateOneOff":-2147467259},)"));
     FAccount.FProtocolKind = ums_Extended;
