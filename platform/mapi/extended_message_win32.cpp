@@ -157,8 +157,9 @@ public:
             }
         }
         // A message without a stamp goes out through the default account, taken to be the first of the sending
-        // order, else the first mail account. No published rule confirms that, so the message is given the stamp of
-        // that account: the account reported is then the one it goes out through.
+        // order, else the first mail account. No published rule confirms that, so a message without a stamp is given
+        // that account's: the account reported is then the one it goes out through. A stamp of another form is left
+        // as it is.
         std::unique_ptr<TOlkAccount> chosen;
         for (const uint32_t id : manager->MailOrder()) {
             for (auto& account : accounts) {
@@ -171,7 +172,7 @@ public:
         }
         if (!chosen && !accounts.empty()) chosen = std::move(accounts.front());
         if (!chosen) throw EMapiError(u"Die Nachricht hat kein Outlook-Konto, über das sie gesendet wird.");
-        if (!chosen->Text(PROP_ACCT_SEND_STAMP).empty()) SetSendUsingAccount(*chosen);
+        if (!current && !chosen->Text(PROP_ACCT_SEND_STAMP).empty()) SetSendUsingAccount(*chosen);
         return chosen;
     }
 
