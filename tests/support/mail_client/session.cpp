@@ -232,6 +232,9 @@ __declspec(dllexport) void WINAPI MAPIUninitialize() {
         return;
     }
     --Client().Initialized;
+    if (Client().Initialized == 0 && Client().LiveObjects > 0) {
+        Violation("MAPIUninitialize while " + std::to_string(Client().LiveObjects.load()) + " objects are still held");
+    }
     const bool com = Client().ComInitialized.back();
     Client().ComInitialized.pop_back();
     if (com) CoUninitialize();
@@ -259,6 +262,11 @@ __declspec(dllexport) HRESULT WINAPI
         return MAPI_E_INVALID_PARAMETER;
     }
     std::string name;
+    // A wide name read as ANSI text ends after its first letter.
+    if (profile && !(flags & MAPI_UNICODE) && reinterpret_cast<const char*>(profile)[0] &&
+        !reinterpret_cast<const char*>(profile)[1]) {
+        Violation("MAPILogonEx with a wide profile name but without MAPI_UNICODE");
+    }
     if (profile) {
         name = flags & MAPI_UNICODE ? Utf8(reinterpret_cast<const wchar_t*>(profile))
                                     : std::string(reinterpret_cast<const char*>(profile));
