@@ -13,20 +13,24 @@ namespace {
 
 constexpr std::u16string_view kClass = u"TOrnRapwareManager";
 
+// Members of address groups are recipients too.
+void AddAddresses(const TMailAddressList* source, mapi::TRwMAPIRecipientType kind, mapi::TMapiMailMessage& target,
+                  bool logEach) {
+    for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
+        // An empty entry names nobody; a name without an address is a recipient that cannot be added, which the
+        // client's message refuses.
+        const TMailAddress* address = source->GetAddressFromAll(index);
+        if (!address || (!address->IsAddress() && Trim(address->Alias()).empty())) continue;
+        const std::u16string text = RecipientText(*address);
+        if (logEach) Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
+        target.AddRecipients(text, kind, false);
+    }
+}
+
 bool CopyAddresses(std::u16string_view method, const TMailAddressList* source, mapi::TRwMAPIRecipientType kind,
                    mapi::TMapiMailMessage& target) {
-    return Logged(kClass, method, false, [&](TChapter& chapter) {
-        // Members of address groups are recipients too.
-        for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
-            // An empty entry names nobody; a name without an address is a recipient that cannot be added, which
-            // the client's message refuses.
-            const TMailAddress* address = source->GetAddressFromAll(index);
-            if (!address || (!address->IsAddress() && Trim(address->Alias()).empty())) continue;
-            const std::u16string text = RecipientText(*address);
-            Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
-            target.AddRecipients(text, kind, false);
-        }
-        static_cast<void>(chapter);
+    return Logged(kClass, method, false, [&] {
+        AddAddresses(source, kind, target, true);
         return true;
     });
 }
@@ -48,6 +52,16 @@ bool CopyCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATa
 
 bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget) {
     return CopyAddresses(u"CopyBlindCarbonCopy", ASource, mapi::rtBCC, ATarget);
+}
+
+bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
+    return Logged(kClass, u"CopyAdressDataToRapwareMessage", false, [&] {
+        for (const auto& [kind, list] : {std::pair{mapi::rtTo, ASource.To_()}, std::pair{mapi::rtCC, ASource.CC()},
+                                         std::pair{mapi::rtBCC, ASource.BCC()}}) {
+            AddAddresses(list, kind, ATarget, false);
+        }
+        return true;
+    });
 }
 
 bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentList& ASource,

@@ -4,6 +4,7 @@
 #include "core/log/message_log.h"
 #include "mapi/rapware_manager.h"
 #include "mapi/send/dispatcher.h"
+#include "mapi/send/mail_copy.h"
 #include "mapi/send/send_step.h"
 #include "platform/runtime/stream.h"
 #include "tests/support/journal.h"
@@ -116,6 +117,27 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
         paths.insert(path);
     }
     EXPECT_EQ(paths.size(), 6u);
+}
+
+TEST_F(MapiDispatch, AllAddressesOfAMailAreCopiedAtOnce) {
+    mapi::TMapiSession session;
+    session.LogonInfo.UseExtendedMAPI = false;
+    session.Logon();
+    {
+        const auto message = session.CreateMessage(mapi::mftDrafts, 0);
+        EXPECT_TRUE(CopyAdressDataToRapwareMessage(FMail, *message));
+        message->SubmitMessage(1, 0);
+    }
+    session.Logoff();
+    const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+    ASSERT_EQ(sends.size(), 1u);
+    std::multiset<std::string> recipients;
+    for (const auto& recipient : (*sends[0])["recipients"].GetArray()) {
+        recipients.insert(std::to_string(recipient["kind"].GetUint()) + " " + Text(recipient, "address"));
+    }
+    EXPECT_THAT(recipients, testing::UnorderedElementsAre("1 SMTP:anna@example.org", "1 SMTP:bob@example.org",
+                                                          "1 SMTP:carl@example.org", "2 SMTP:dora@example.org",
+                                                          "3 SMTP:emil@example.org"));
 }
 
 TEST_F(MapiDispatch, SimpleMapiSubmitsNothingWhenAnAttachmentIsMissing) {
