@@ -202,6 +202,20 @@ TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
     }
 }
 
+TEST(MapiExportsLog, RegistrationWithoutAServerOfTheVersionNamesTheFileSearched) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    const std::wstring folder = TempFolder(L"orn_bridge_log");
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (folder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    log.Take();
+    EXPECT_EQ(dll.Command("RegisterRWEasyMAPI", R"({"bitness":32,"validateAdminRights":false,"filepath":)" +
+                                                    JsonString(Utf8Path(folder)) + "}"),
+              ORN_FAILED);
+    EXPECT_THAT(log.Take(), Contains("SendFormat|2|Es konnte keine passender Com-Server ermittelt werden "
+                                     "(Filesuche \"%0:s\")|RwEasyMAPI32.exe"));
+}
+
 TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
     FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
     EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
