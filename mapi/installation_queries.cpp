@@ -243,11 +243,17 @@ TOrnBaseTList<TOrnMAPIAccount> TOrnRapwareManager::GetMapiAccounts(const TOrnMai
             Log(lmtResult, u"Fehler beim Abruf des Outlook-Account Interfaces.");
             return;
         }
-        const auto accounts = manager->Accounts();
-        for (size_t index = 0; index < accounts.size(); ++index) {
+        // Taken one by one, so that the accounts read before a failure stay in the answer.
+        const auto accounts = manager->EnumerateAccounts();
+        for (uint32_t index = 0; index < accounts->Count(); ++index) {
             Log(lmtResult, u"Outlook-Account Interface wird abgerufen.");
+            const auto account = accounts->Next();
+            if (!account) {
+                Log(lmtResult, u"Fehler beim Abruf des Outlook-Account Interfaces.");
+                continue;
+            }
             auto record = std::make_shared<TOrnMAPIAccount>();
-            ReadAccount(*accounts[index], *record);
+            ReadAccount(*account, *record);
             if (index == 0) record->FStandard = true;
             if (!Trim(record->FEMailAdress).empty()) result.Add(std::move(record));
         }

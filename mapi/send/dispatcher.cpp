@@ -21,6 +21,21 @@ TOrnMapiDispatcher::TOrnMapiDispatcher(std::u16string_view className, TOrnMailMe
     });
 }
 
+bool TOrnMapiDispatcher::LogonSession(mapi::TMapiSession& session) const {
+    session.LogonInfo.ProfileName = FProfileName;
+    session.MAPIClient = FClientName;
+    Log(lmtProgress, u"Mapi-Session Login wird durchgeführt.");
+    try {
+        session.Logon();
+    } catch (const std::exception& error) {
+        // The layer says why; the host looks for the line below.
+        DLLCodeSite().SendException(error, false);
+    }
+    if (session.Active()) return true;
+    Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
+    return false;
+}
+
 std::u16string TOrnMapiDispatcher::GetSender() {
     return Logged<std::u16string>(FClassName, u"GetSender", u"", [&] {
         Log(lmtProgress, kRead, {u"Sender"});

@@ -13,6 +13,7 @@
 #include "core/log/logging.h"
 #include "mail/accounts/mapi_account.h"
 #include "mail/mail_message.h"
+#include "platform/mapi/session.h"
 
 namespace orn {
 
@@ -45,6 +46,10 @@ protected:
     // Keeps profile and client of the account, not the account itself.
     TOrnMapiDispatcher(std::u16string_view className, TOrnMailMessage* message, const TOrnMailMapiAccount& account,
                        bool announcesSession);
+
+    // Logs the session on to the dispatcher's profile and client. A logon that fails is logged with its reason and
+    // then by the dispatcher's own line; the answer is whether the session is active.
+    bool LogonSession(mapi::TMapiSession& session) const;
 
     std::u16string_view FClassName;
     std::u16string FTempPath;

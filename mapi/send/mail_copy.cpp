@@ -13,18 +13,24 @@ namespace {
 
 constexpr std::u16string_view kClass = u"TOrnRapwareManager";
 
+// Members of address groups are recipients too.
+void AddAddresses(const TMailAddressList* source, mapi::TRwMAPIRecipientType kind, mapi::TMapiMailMessage& target,
+                  bool logEach) {
+    for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
+        // An empty entry names nobody; a name without an address is a recipient that cannot be added, which the
+        // client's message refuses.
+        const TMailAddress* address = source->GetAddressFromAll(index);
+        if (!address || (!address->IsAddress() && Trim(address->Alias()).empty())) continue;
+        const std::u16string text = RecipientText(*address);
+        if (logEach) Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
+        target.AddRecipients(text, kind, false);
+    }
+}
+
 bool CopyAddresses(std::u16string_view method, const TMailAddressList* source, mapi::TRwMAPIRecipientType kind,
                    mapi::TMapiMailMessage& target) {
-    return Logged(kClass, method, false, [&](TChapter& chapter) {
-        // Members of address groups are recipients too.
-        for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
-            const TMailAddress* address = source->GetAddressFromAll(index);
-            if (!address || !address->IsAddress()) continue;
-            const std::u16string text = RecipientText(*address);
-            Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
-            target.AddRecipients(text, kind, false);
-        }
-        static_cast<void>(chapter);
+    return Logged(kClass, method, false, [&] {
+        AddAddresses(source, kind, target, true);
         return true;
     });
 }
@@ -48,6 +54,16 @@ bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage
     return CopyAddresses(u"CopyBlindCarbonCopy", ASource, mapi::rtBCC, ATarget);
 }
 
+bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
+    return Logged(kClass, u"CopyAdressDataToRapwareMessage", false, [&] {
+        for (const auto& [kind, list] : {std::pair{mapi::rtTo, ASource.To_()}, std::pair{mapi::rtCC, ASource.CC()},
+                                         std::pair{mapi::rtBCC, ASource.BCC()}}) {
+            AddAddresses(list, kind, ATarget, false);
+        }
+        return true;
+    });
+}
+
 bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentList& ASource,
                      mapi::TMapiMailMessage& ATarget) {
     return Logged(kClass, u"CopyAttachments", false, [&] {
@@ -63,8 +79,9 @@ bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentLi
                 throw mapi::EMapiError(u"Der Anhang \"" + attachment->FFileName + u"\" konnte nicht nach " + path +
                                        u" geschrieben werden.");
             }
+            // The client is given the mail's own name, but never one that is only dots and blanks, such as "..".
             std::u16string name(LastPathComponent(attachment->FFileName));
-            if (Trim(name).empty()) name = kUnnamedAttachment;
+            if (name.find_first_not_of(u". ") == std::u16string::npos || Trim(name).empty()) name = kUnnamedAttachment;
             ATarget.AddFileAttachment(path, name);
         }
         return true;

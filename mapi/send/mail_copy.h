@@ -19,6 +19,9 @@ bool CopySender(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget
 bool CopyCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
 bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
 
+// The To, Cc and Bcc addresses of the mail, without a log line for each; true when all were added.
+bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget);
+
 // Each attachment that is not embedded is written to a file of its own below the folder (trailing delimiter) and
 // attached under its own name.
 bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentList& ASource,

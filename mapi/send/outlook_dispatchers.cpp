@@ -42,10 +42,11 @@ private:
             ~TLogoff() {
                 Message.reset();
                 if (!Session.Active()) return;
+                // A failed flush is reported as a failure, but the session is logged off all the same.
                 try {
                     Session.FlushQueues(14);
                 } catch (const std::exception& error) {
-                    DLLCodeSite().SendException(error, false);
+                    LogFailed(error);
                 }
                 Log(lmtProgress, u"Mapi-Session Logout wird durchgeführt.");
                 Session.Logoff();
@@ -53,14 +54,7 @@ private:
         };
         std::unique_ptr<mapi::TMapiMailMessage> message;
         const TLogoff logoff{*session, message};
-        session->LogonInfo.ProfileName = FProfileName;
-        session->MAPIClient = FClientName;
-        Log(lmtProgress, u"Mapi-Session Login wird durchgeführt.");
-        session->Logon();
-        if (!session->Active()) {
-            Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
-            return false;
-        }
+        if (!LogonSession(*session)) return false;
         Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
         message = session->CreateMessage(mapi::mftSentItems, 0);
         Log(lmtProgress, u"Accountdaten werden in das werden in die Mapi-Message kopiert");

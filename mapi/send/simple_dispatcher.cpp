@@ -42,14 +42,7 @@ private:
             }
         } logoff{*session};
         session->Logoff();
-        session->LogonInfo.ProfileName = FProfileName;
-        session->MAPIClient = FClientName;
-        Log(lmtProgress, u"Mapi-Session Login wird durchgeführt.");
-        session->Logon();
-        if (!session->Active()) {
-            Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
-            return false;
-        }
+        if (!LogonSession(*session)) return false;
         Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
         const auto message = session->CreateMessage(mapi::mftDrafts, 0);
         const auto assign = [](std::u16string_view label) { Log(lmtProgress, u"%0:s wird zugeordnet.", {label}); };

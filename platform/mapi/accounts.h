@@ -23,9 +23,25 @@ public:
     explicit TOlkAccount(std::shared_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
     ~TOlkAccount();
 
+    // Nothing also for a tag that the manager refuses as invalid. Throws for any other failure.
     TAccountValue Value(uint32_t tag) const;
     std::u16string AccountName() const;
     std::u16string Text(uint32_t tag) const;
+
+private:
+    std::shared_ptr<TImpl> FImpl;
+};
+
+// The mail accounts as the manager hands them out, one at a time.
+class TOlkAccountEnum {
+public:
+    struct TImpl;
+    explicit TOlkAccountEnum(std::shared_ptr<TImpl> impl) : FImpl(std::move(impl)) {}
+    ~TOlkAccountEnum();
+
+    uint32_t Count() const;
+    // Null when the manager has no further account.
+    std::unique_ptr<TOlkAccount> Next();
 
 private:
     std::shared_ptr<TImpl> FImpl;
@@ -39,6 +55,7 @@ public:
 
     // The mail accounts, in the manager's order.
     std::vector<std::unique_ptr<TOlkAccount>> Accounts();
+    std::unique_ptr<TOlkAccountEnum> EnumerateAccounts();
 
     // The mail accounts in the order of sending: the first is the default. Empty when the manager keeps no order.
     std::vector<uint32_t> MailOrder();

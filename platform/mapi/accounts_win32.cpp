@@ -81,6 +81,12 @@ struct TOlkAccount::TImpl {
     TComPtr<IOlkAccount> Account;
 };
 
+struct TOlkAccountEnum::TImpl {
+    std::shared_ptr<TOlkAccountManager::TImpl> Manager;
+    TComPtr<IOlkEnum> Enum;
+    uint32_t Count = 0;
+};
+
 std::u16string AccountValueText(const TAccountValue& value) {
     if (const auto* number = std::get_if<int32_t>(&value)) return IntToStr(*number);
     if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
@@ -100,7 +106,9 @@ TOlkAccount::~TOlkAccount() = default;
 TAccountValue TOlkAccount::Value(uint32_t tag) const {
     ACCT_VARIANT value{};
     const HRESULT result = FImpl->Account->GetProp(tag, &value);
-    if (result == E_ACCT_NOT_FOUND) return {};
+    // The manager answers a tag it does not know, or one of another type than its property, as an invalid argument;
+    // for the reader that property is just as absent as one the account lacks.
+    if (result == E_ACCT_NOT_FOUND || result == E_INVALIDARG) return {};
     Check(result, u"IOlkAccount.GetProp");
     // Texts and data go back through the account that gave them.
     switch (value.dwType) {
@@ -127,23 +135,39 @@ std::u16string TOlkAccount::AccountName() const { return Text(PROP_ACCT_NAME); }
 
 TOlkAccountManager::~TOlkAccountManager() = default;
 
-std::vector<std::unique_ptr<TOlkAccount>> TOlkAccountManager::Accounts() {
-    TComPtr<IOlkEnum> enumeration;
-    Check(FImpl->Manager->EnumerateAccounts(&CLSID_OlkMail, nullptr, 0, enumeration.Put()),
+TOlkAccountEnum::~TOlkAccountEnum() = default;
+
+uint32_t TOlkAccountEnum::Count() const { return FImpl->Count; }
+
+std::unique_ptr<TOlkAccount> TOlkAccountEnum::Next() {
+    TComPtr<IUnknown> next;
+    const HRESULT result = FImpl->Enum->GetNext(next.Put());
+    Check(result, u"IOlkEnum.GetNext");
+    if (result == S_FALSE || !next) return nullptr;
+    TComPtr<IOlkAccount> account;
+    Check(next->QueryInterface(IID_IOlkAccount, account.PutAs<void>()), u"IOlkAccount.QueryInterface");
+    return std::make_unique<TOlkAccount>(std::make_shared<TOlkAccount::TImpl>(FImpl->Manager, std::move(account)));
+}
+
+std::unique_ptr<TOlkAccountEnum> TOlkAccountManager::EnumerateAccounts() {
+    auto impl = std::make_shared<TOlkAccountEnum::TImpl>();
+    impl->Manager = FImpl;
+    Check(FImpl->Manager->EnumerateAccounts(&CLSID_OlkMail, nullptr, 0, impl->Enum.Put()),
           u"IOlkAccountManager.EnumerateAccounts");
     DWORD count = 0;
-    Check(enumeration->GetCount(&count), u"IOlkEnum.GetCount");
-    Check(enumeration->Reset(), u"IOlkEnum.Reset");
+    Check(impl->Enum->GetCount(&count), u"IOlkEnum.GetCount");
+    Check(impl->Enum->Reset(), u"IOlkEnum.Reset");
+    impl->Count = count;
+    return std::make_unique<TOlkAccountEnum>(std::move(impl));
+}
+
+std::vector<std::unique_ptr<TOlkAccount>> TOlkAccountManager::Accounts() {
+    const auto enumeration = EnumerateAccounts();
     std::vector<std::unique_ptr<TOlkAccount>> accounts;
-    for (DWORD index = 0; index < count; ++index) {
-        TComPtr<IUnknown> next;
-        const HRESULT result = enumeration->GetNext(next.Put());
-        Check(result, u"IOlkEnum.GetNext");
-        if (result == S_FALSE || !next) break;
-        TComPtr<IOlkAccount> account;
-        Check(next->QueryInterface(IID_IOlkAccount, account.PutAs<void>()), u"IOlkAccount.QueryInterface");
-        accounts.push_back(
-            std::make_unique<TOlkAccount>(std::make_shared<TOlkAccount::TImpl>(FImpl, std::move(account))));
+    for (uint32_t index = 0; index < enumeration->Count(); ++index) {
+        auto account = enumeration->Next();
+        if (!account) break;
+        accounts.push_back(std::move(account));
     }
     return accounts;
 }

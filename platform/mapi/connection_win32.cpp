@@ -41,7 +41,14 @@ TExtendedConnection::~TExtendedConnection() {
 void TExtendedConnection::Initialize(bool multiThreadedNotifications) {
     const auto initialize = Library->Need<MAPIInitializeFunc>("MAPIInitialize@4", "MAPIInitialize");
     MAPIINIT_0 init = {MAPI_INIT_VERSION, multiThreadedNotifications ? MAPI_MULTITHREAD_NOTIFICATIONS : 0UL};
-    Check(initialize(&init), u"MAPIInitialize");
+    HRESULT result = initialize(&init);
+    // MAPI brings COM up in a single-threaded apartment, which fails on a thread that the host has put into the
+    // multithreaded one. COM is up there already, so MAPI is asked to leave it alone.
+    if (result == RPC_E_CHANGED_MODE) {
+        init.ulFlags |= MAPI_NO_COINIT_;
+        result = initialize(&init);
+    }
+    Check(result, u"MAPIInitialize");
     Initialized = true;
 }
 

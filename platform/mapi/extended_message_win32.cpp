@@ -156,17 +156,24 @@ public:
                 if (account->Text(PROP_ACCT_SEND_STAMP) == stamp) return std::move(account);
             }
         }
-        // A message without a stamp goes out through the default account: the first of the sending order, else the
-        // first mail account.
+        // A message without a stamp goes out through the default account, taken to be the first of the sending
+        // order, else the first mail account. No published rule confirms that, so a message without a stamp is given
+        // that account's: the account reported is then the one it goes out through. A stamp of another form is left
+        // as it is.
+        std::unique_ptr<TOlkAccount> chosen;
         for (const uint32_t id : manager->MailOrder()) {
             for (auto& account : accounts) {
                 const TAccountValue value = account->Value(PROP_ACCT_ID);
                 const auto* number = std::get_if<int32_t>(&value);
-                if (number && static_cast<uint32_t>(*number) == id) return std::move(account);
+                if (number && static_cast<uint32_t>(*number) == id) chosen = std::move(account);
+                if (chosen) break;
             }
+            if (chosen) break;
         }
-        if (!accounts.empty()) return std::move(accounts.front());
-        throw EMapiError(u"Die Nachricht hat kein Outlook-Konto, über das sie gesendet wird.");
+        if (!chosen && !accounts.empty()) chosen = std::move(accounts.front());
+        if (!chosen) throw EMapiError(u"Die Nachricht hat kein Outlook-Konto, über das sie gesendet wird.");
+        if (!current && !chosen->Text(PROP_ACCT_SEND_STAMP).empty()) SetSendUsingAccount(*chosen);
+        return chosen;
     }
 
     void SetSendUsingAccount(const TOlkAccount& account) override {

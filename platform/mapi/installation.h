@@ -12,6 +12,9 @@ enum class TBitness { bit32, bit64 };
 // This process: the library is built for 32-bit Windows only.
 constexpr TBitness kProcessBitness = sizeof(void*) == 8 ? TBitness::bit64 : TBitness::bit32;
 
+// The system folder, with its trailing delimiter.
+std::u16string SystemFolder();
+
 // The machine field of a library's PE header; nothing when the file cannot be read or is no PE file.
 std::optional<TBitness> LibraryBitness(const std::u16string& path);
 

@@ -17,13 +17,6 @@ bool FileExists(const std::u16string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::u16string SystemFolder() {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    return length > 0 && length < MAX_PATH ? IncludeTrailingPathDelimiter(FromWide(folder))
-                                           : u"C:\\Windows\\System32\\";
-}
-
 std::u16string SystemDispatcherPath() { return SystemFolder() + u"mapi32.dll"; }
 
 std::u16string ClientKeyPath(std::u16string_view client) {
@@ -112,6 +105,13 @@ TClientLibrary Choose(const std::vector<std::u16string>& candidates) {
 }
 
 }  // namespace
+
+std::u16string SystemFolder() {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? IncludeTrailingPathDelimiter(FromWide(folder))
+                                           : u"C:\\Windows\\System32\\";
+}
 
 std::optional<TBitness> LibraryBitness(const std::u16string& path) {
     const HANDLE handle =

@@ -16,9 +16,10 @@ int FixClickToRunRegistry(bool overwrite);
 inline constexpr char16_t kBridgeServer32[] = u"RwEasyMAPI32.exe";
 inline constexpr char16_t kBridgeServer64[] = u"RwEasyMAPI64.exe";
 
-// Runs each bridge server in the folder (trailing delimiter) first with /unregserver, then with /regserver, by its
-// full path and without a shell. Throws, and runs nothing, when the folder holds no server, or one whose file version
-// is not `version`; throws when a registration does not end with exit code 0.
+// Runs each bridge server in the folder (trailing delimiter) whose file version is `version` first with /unregserver,
+// then with /regserver, by its full path and without a shell; a server of another version is not run. Throws, and
+// runs nothing, when the folder holds no server of that version; throws when a registration does not end with exit
+// code 0.
 void RegisterBridgeServers(const std::u16string& folder, std::u16string_view version);
 
 }  // namespace orn::mapi

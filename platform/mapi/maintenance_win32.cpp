@@ -101,18 +101,22 @@ int FixClickToRunRegistry(bool overwrite) {
 
 void RegisterBridgeServers(const std::u16string& folder, std::u16string_view version) {
     std::vector<std::u16string> servers;
+    std::u16string refused;
     for (const char16_t* name : {kBridgeServer32, kBridgeServer64}) {
         const std::u16string path = IncludeTrailingPathDelimiter(folder) + name;
         const DWORD attributes = GetFileAttributesW(Wide(path));
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
         // Only a file whose version was checked is run, and it is checked right before.
-        if (VersionOf(path) != version) {
-            throw EMapiError(u"Der Com-Server " + path + u" hat nicht die Version " + std::u16string(version) +
-                             u" und wird nicht registriert.");
+        if (VersionOf(path) == version) {
+            servers.push_back(path);
+        } else {
+            refused += (refused.empty() ? u"" : u" ") + (u"Der Com-Server " + path + u" hat nicht die Version " +
+                                                         std::u16string(version) + u" und wird nicht registriert.");
         }
-        servers.push_back(path);
     }
-    if (servers.empty()) throw EMapiError(u"Im Verzeichnis " + folder + u" liegt kein Com-Server.");
+    if (servers.empty()) {
+        throw EMapiError(refused.empty() ? u"Im Verzeichnis " + folder + u" liegt kein Com-Server." : refused);
+    }
     for (const std::u16string& server : servers) {
         Run(server, u"/unregserver", false);
         Run(server, u"/regserver", true);

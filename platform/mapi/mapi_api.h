@@ -215,6 +215,8 @@ constexpr GUID PSETID_Common = {0x00062008, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0
 constexpr LONG kLidInternetAccountName = 0x8580;
 constexpr LONG kLidInternetAccountStamp = 0x8581;
 
+constexpr ULONG MAPI_NO_COINIT_ = 0x8;  // MAPIInitialize leaves COM alone
+
 constexpr ULONG PR_IPM_DRAFTS_ENTRYID_ = 0x36D70102;
 constexpr ULONG MAPI_SPOOLER_ = 37;
 

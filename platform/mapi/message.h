@@ -31,7 +31,8 @@ public:
     // Extended MAPI only: replaces the content by a MIME text. `flags` 2 takes the headers, 4 ignores them.
     virtual void ImportFromMime(std::string_view mime, uint32_t flags) = 0;
 
-    // Extended MAPI only. The account the message currently goes out through; throws when it has none.
+    // Extended MAPI only. The account the message currently goes out through; a message that names none is given
+    // the default account's stamp. Throws when the profile has no account.
     virtual std::unique_ptr<TOlkAccount> SendUsingAccount() = 0;
     virtual void SetSendUsingAccount(const TOlkAccount& account) = 0;
 

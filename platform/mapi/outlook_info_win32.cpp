@@ -75,7 +75,8 @@ bool IsClickToRun(int major) {
 
 TOutlookInfo ReadOutlookInfo() {
     TOutlookInfo info;
-    const TLibrary msi(u"msi.dll");
+    // From the system folder, not along the search path, which starts in the host's folder.
+    const TLibrary msi(SystemFolder() + u"msi.dll");
     for (const TRelease& release : kReleases) {
         std::optional<std::u16string> program;
         if (auto path = QualifiedPath(msi, release.Component, u"outlook.x64.exe")) {

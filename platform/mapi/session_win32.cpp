@@ -73,6 +73,11 @@ void TMapiSession::Logon() {
     if (LogonInfo.ForceDownload) flags |= MAPI_FORCE_DOWNLOAD;
     const ULONG result = logon(0, profile.empty() ? nullptr : profile.data(),
                                password.empty() ? nullptr : password.data(), flags, 0, &connection->Handle);
+    if (result == kSimpleNotSupported) {
+        // A client that offers no logon of its own takes each send as its own logon, like one without the export.
+        FSimple = std::move(connection);
+        return;
+    }
     if (result == kSimpleUserAbort) throw EMapiError(u"Die Anmeldung an Simple MAPI wurde abgebrochen.", 1);
     if (result != kSimpleSuccess) {
         throw EMapiError(u"MAPILogon ist fehlgeschlagen (Simple-MAPI-Fehler " + IntToStr(result) + u").",

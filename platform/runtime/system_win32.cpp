@@ -126,7 +126,10 @@ std::u16string FileVersionText(const std::u16string& fileName) {
 TLibrary::TLibrary(const std::u16string& path) {
     DWORD mode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &mode);
-    FHandle.reset(LoadLibraryW(Wide(path)));
+    // A library named by its full path finds the libraries it needs beside itself first, as a client's library
+    // expects; a bare name is left to the system's search.
+    const bool fullPath = path.size() > 2 && (path[1] == u':' || (path[0] == u'\\' && path[1] == u'\\'));
+    FHandle.reset(LoadLibraryExW(Wide(path), nullptr, fullPath ? LOAD_WITH_ALTERED_SEARCH_PATH : 0));
     SetThreadErrorMode(mode, nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "core/log/message_log.h"
 #include "mapi/rapware_manager.h"
 #include "mapi/send/dispatcher.h"
+#include "mapi/send/mail_copy.h"
 #include "mapi/send/send_step.h"
 #include "platform/runtime/stream.h"
 #include "tests/support/journal.h"
@@ -80,6 +81,8 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
     Attach(FMail, u"a.txt", "zweite");
     Attach(FMail, u"..\\..\\boot.ini", "dritte");
     Attach(FMail, u"NUL", "vierte");
+    Attach(FMail, u"a:b", "fünfte");
+    Attach(FMail, u"..", "sechste");
     Attach(FMail, u"bild.png", "eingebettet", true);
     ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
 
@@ -99,11 +102,12 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
                 testing::ElementsAre("1 Anna SMTP:anna@example.org", "1 bob@example.org SMTP:bob@example.org",
                                      "1 Carl SMTP:carl@example.org", "2 dora@example.org SMTP:dora@example.org",
                                      "3 emil@example.org SMTP:emil@example.org"));
-    ASSERT_EQ(send["files"].Size(), 4u);
+    ASSERT_EQ(send["files"].Size(), 6u);
     std::set<std::string> paths;
     const std::string folder = Utf8(TempPath());
-    for (const auto& [index, name, content] : {std::tuple{0, "a.txt", "erste"}, std::tuple{1, "a.txt", "zweite"},
-                                               std::tuple{2, "boot.ini", "dritte"}, std::tuple{3, "NUL", "vierte"}}) {
+    for (const auto& [index, name, content] :
+         {std::tuple{0, "a.txt", "erste"}, std::tuple{1, "a.txt", "zweite"}, std::tuple{2, "boot.ini", "dritte"},
+          std::tuple{3, "NUL", "vierte"}, std::tuple{4, "a:b", "fünfte"}, std::tuple{5, "Anhang", "sechste"}}) {
         const auto& file = send["files"][index];
         EXPECT_EQ(Text(file, "name"), name);
         EXPECT_EQ(Text(file, "content"), content);
@@ -112,7 +116,28 @@ TEST_F(MapiDispatch, SimpleMapiGetsEveryRecipientAndEachAttachmentInAFileOfItsOw
         EXPECT_EQ(path.find(".."), std::string::npos) << path;
         paths.insert(path);
     }
-    EXPECT_EQ(paths.size(), 4u);
+    EXPECT_EQ(paths.size(), 6u);
+}
+
+TEST_F(MapiDispatch, AllAddressesOfAMailAreCopiedAtOnce) {
+    mapi::TMapiSession session;
+    session.LogonInfo.UseExtendedMAPI = false;
+    session.Logon();
+    {
+        const auto message = session.CreateMessage(mapi::mftDrafts, 0);
+        EXPECT_TRUE(CopyAdressDataToRapwareMessage(FMail, *message));
+        message->SubmitMessage(1, 0);
+    }
+    session.Logoff();
+    const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+    ASSERT_EQ(sends.size(), 1u);
+    std::multiset<std::string> recipients;
+    for (const auto& recipient : (*sends[0])["recipients"].GetArray()) {
+        recipients.insert(std::to_string(recipient["kind"].GetUint()) + " " + Text(recipient, "address"));
+    }
+    EXPECT_THAT(recipients, testing::UnorderedElementsAre("1 SMTP:anna@example.org", "1 SMTP:bob@example.org",
+                                                          "1 SMTP:carl@example.org", "2 SMTP:dora@example.org",
+                                                          "3 SMTP:emil@example.org"));
 }
 
 TEST_F(MapiDispatch, SimpleMapiSubmitsNothingWhenAnAttachmentIsMissing) {
@@ -164,8 +189,10 @@ TEST_F(MapiDispatch, PlainOutlookModeTakesRecipientsAndSubjectFromTheParsedMail)
     EXPECT_EQ(Text(submit["props"], "0x0037001F"), "Quartalsbericht");
     EXPECT_TRUE(submit["props"]["0x0029000B"].GetBool());
     EXPECT_EQ(submit["recipients"].Size(), 5u);
-    // The sender is the first account already: no account is looked up or set.
-    EXPECT_FALSE(submit["props"].HasMember("0x0E28001F"));
+    // The sender is the default account already: no account is looked up, and the message carries that account's
+    // stamp, so that it goes out through the account that was compared.
+    EXPECT_EQ(Text(submit["props"], "0x0E28001F"), "send-1");
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("Init").size(), 1u);
 }
 
 TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
@@ -180,6 +207,14 @@ TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
     EXPECT_TRUE(Logged(u"Niemand <nobody@example.org>"));
 }
 
+TEST_F(MapiDispatch, SimpleMapiSubmitsNothingWhenARecipientHasNoAddress) {
+    FAccount.FProtocolKind = ums_Simple;
+    FMail.CC()->AddAddress(u"Nur ein Name", u"");
+    EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+    EXPECT_TRUE(Logged(u"Nur ein Name"));
+}
+
 TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) {
     FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"CreateOneOff":-2147467259},)"));
     FAccount.FProtocolKind = ums_Extended;
@@ -190,6 +225,30 @@ TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) 
     FAccount.FMAPIDialog = true;
     EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
     EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
+TEST_F(MapiDispatch, AFailedLogonIsReportedWithItsReasonAndHandsNothingOver) {
+    for (const auto& [kind, failure] : {std::pair{ums_Simple, R"({"fail":{"MAPILogon":3}})"},
+                                        std::pair{ums_Extended, R"({"fail":{"MAPILogonEx":-2147221231}})"}}) {
+        FClient.Configure(failure);
+        DLLMessageList().DeleteAll();
+        FAccount.FProtocolKind = kind;
+        EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+        EXPECT_TRUE(Logged(u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt."));
+        EXPECT_TRUE(Logged(u"MAPILogon"));  // the layer's reason
+        const TJournal journal(FClient.Journal());
+        EXPECT_TRUE(journal.Calls("MAPISendMailW").empty());
+        EXPECT_TRUE(journal.Calls("SubmitMessage").empty());
+    }
+}
+
+TEST_F(MapiDispatch, AFailedFlushKeepsTheHandOverAndStillLogsOff) {
+    FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"FlushQueues":-2147467259},)"));
+    FAccount.FProtocolKind = ums_Extended;
+    EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("SubmitMessage").size(), 1u);
+    EXPECT_TRUE(Logged(u"IMAPIStatus.FlushQueues"));
+    EXPECT_TRUE(Logged(u"Funktion wurde fehlerhaft durchgeführt."));
 }
 
 TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {

@@ -42,12 +42,6 @@ std::wstring TempFolder(const std::wstring& name) {
     return path;
 }
 
-void WriteFile(const std::wstring& path, const std::string& bytes) {
-    FILE* file = _wfopen(path.c_str(), L"wb");
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
-
 std::string ReadFile(const std::wstring& path) {
     std::string text;
     if (FILE* file = _wfopen(path.c_str(), L"rb")) {
@@ -106,6 +100,39 @@ TEST(MapiExportsWithoutClient, WithNoClientRegisteredAtAll) {
     request.replace(request.find("Microsoft Outlook"), 17, "");
     EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_FAILED);
     EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Es ist kein MAPI-Client installiert"));
+}
+
+// A client that the other tests do not use: the ANSI send only, undecorated names, and no Extended MAPI.
+TEST(MapiExportsWithAPlainClient, HandOverTheMailInAnsi) {
+    const TStandInClient client(TStandInClient::TAnsiOnly{}, L"Schlichter Client");
+    const TLoadedDll dll;
+    const std::string mail =
+        "From: anna@example.org\r\nTo: bert@example.org\r\nSubject: Bericht\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+        "Der Text\r\n--b\r\nContent-Type: application/octet-stream; name=\"a.txt\"\r\n"
+        "Content-Disposition: attachment; filename=\"a.txt\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+        "SW5oYWx0\r\n--b--\r\n";
+    const std::string request =
+        R"({"mailAccount":{"protocolKind":"ums_Simple","mailAdress":"anna@example.org","mAPITempPath":)" +
+        JsonString(Utf8Path(TempFolder(L"orn_plain_client"))) + R"(},"mailMessageText":)" + JsonString(mail) + "}";
+    EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_OK);
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+
+    const TJournal journal(client.Journal());
+    EXPECT_EQ(journal.Calls("MAPILogon").size(), 1u);
+    const auto sends = journal.Calls("MAPISendMail");
+    ASSERT_EQ(sends.size(), 1u);
+    const auto& send = *sends[0];
+    EXPECT_EQ(Text(send, "subject"), "Bericht");
+    EXPECT_FALSE(send["messageType"].GetBool());
+    ASSERT_EQ(send["recipients"].Size(), 1u);
+    EXPECT_EQ(Text(send["recipients"][0], "name"), "bert@example.org");
+    EXPECT_EQ(Text(send["recipients"][0], "address"), "SMTP:bert@example.org");
+    ASSERT_EQ(send["files"].Size(), 1u);
+    EXPECT_EQ(Text(send["files"][0], "name"), "a.txt");
+    EXPECT_EQ(Text(send["files"][0], "content"), "Inhalt");
+    EXPECT_THAT(journal.Violations(), IsEmpty());
+    EXPECT_EQ(client.Leaks(), "");
 }
 
 class MapiExports : public testing::Test {
@@ -175,6 +202,20 @@ TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
     }
 }
 
+TEST(MapiExportsLog, RegistrationWithoutAServerOfTheVersionNamesTheFileSearched) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    const std::wstring folder = TempFolder(L"orn_bridge_log");
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (folder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    log.Take();
+    EXPECT_EQ(dll.Command("RegisterRWEasyMAPI", R"({"bitness":32,"validateAdminRights":false,"filepath":)" +
+                                                    JsonString(Utf8Path(folder)) + "}"),
+              ORN_FAILED);
+    EXPECT_THAT(log.Take(), Contains("SendFormat|2|Es konnte keine passender Com-Server ermittelt werden "
+                                     "(Filesuche \"%0:s\")|RwEasyMAPI32.exe"));
+}
+
 TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
     FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
     EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
@@ -222,6 +263,13 @@ TEST_F(MapiExports, AccountsOfAFailingManagerAreAnEmptyListWithTheReason) {
     FClient.Configure(config);
     EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"), R"({"listHelper":[0],"items":[]})");
     EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "IOlkAccountManager.EnumerateAccounts"));
+    // A manager that fails after the first account leaves that account in the answer.
+    config = kAccounts;
+    config.insert(1, R"("fail":{"GetNext":-2147467259},"getNextFailsAt":1,)");
+    FClient.Configure(config);
+    EXPECT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"),
+                HasSubstr(R"("listHelper":[1],"items":[{"accountType":"POP3","displayName":"Anna")"));
+    EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "IOlkEnum.GetNext"));
     EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Unbekannt"})"), R"({"listHelper":[0],"items":[]})");
 }
 
@@ -281,13 +329,8 @@ TEST_F(MapiExports, BridgeServerIsNotNeededInProcess) {
 class MapiOfTheOtherBitness : public testing::Test {
 protected:
     MapiOfTheOtherBitness() {
-        std::string image(0x100, '\0');
-        image[0] = 'M';
-        image[1] = 'Z';
-        image[0x3C] = 0x40;
-        image.replace(0x40, 6, std::string("PE\0\0\x64\x86", 6));
         const std::wstring library = TempFolder(L"orn_mapi64") + L"olmapi32.dll";
-        WriteFile(library, image);
+        WriteLibraryOfTheOtherBitness(library);
         SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", library);
         SetMachineText(L"Software\\Clients\\Mail", L"", L"Microsoft Outlook");
     }
@@ -337,7 +380,10 @@ protected:
 
 TEST_F(RegisterBridgeServer, RunsTheServerOfTheRightVersionByItsPath) {
     CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (FFolder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    // Beside it, a server of the other bitness in an older version, which is not run.
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (FFolder + L"RwEasyMAPI64.exe").c_str(), FALSE);
     EXPECT_EQ(Register(Request(32, true)), ORN_OK);
+    DeleteFileW((FFolder + L"RwEasyMAPI64.exe").c_str());
     EXPECT_EQ(ReadFile(FFolder + L"calls.txt"), "/unregserver\n/regserver\n");
 }
 

@@ -38,16 +38,39 @@ void SetMachineText(const std::wstring& key, const std::wstring& name, const std
 
 void DeleteMachineTree(const std::wstring& key) { RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str()); }
 
-std::wstring TStandInClient::Path() { return STANDIN_CLIENT_DLL; }
+void WriteLibraryOfTheOtherBitness(const std::wstring& path) {
+    std::string image(0x100, '\0');
+    image[0] = 'M';
+    image[1] = 'Z';
+    image[0x3C] = 0x40;
+    image.replace(0x40, 6, std::string("PE\0\0\x64\x86", 6));  // the machine AMD64
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("The library file cannot be written");
+    DWORD written = 0;
+    WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
+    CloseHandle(file);
+}
 
-TStandInClient::TStandInClient(const std::wstring& name, bool makeDefault) : FName(name) {
+std::wstring TStandInClient::Path() { return STANDIN_CLIENT_DLL; }
+std::wstring TStandInClient::AnsiOnlyPath() { return STANDIN_ANSI_CLIENT_DLL; }
+
+TStandInClient::TStandInClient(const std::wstring& name, bool makeDefault)
+    : TStandInClient(name, makeDefault, Path(), true) {}
+
+TStandInClient::TStandInClient(TAnsiOnly, const std::wstring& name)
+    : TStandInClient(name, true, AnsiOnlyPath(), false) {}
+
+TStandInClient::TStandInClient(const std::wstring& name, bool makeDefault, const std::wstring& library, bool extended)
+    : FName(name), FExtended(extended) {
     const std::wstring key = std::wstring(kClients) + L"\\" + name;
-    SetMachineText(key, L"DLLPath", Path());
-    SetMachineText(key, L"DLLPathEx", Path());
-    for (const wchar_t* clsid : kClasses) {
-        const std::wstring server = std::wstring(L"Software\\Classes\\CLSID\\") + clsid + L"\\InprocServer32";
-        SetMachineText(server, L"", Path());
-        SetMachineText(server, L"ThreadingModel", L"Both");
+    SetMachineText(key, L"DLLPath", library);
+    if (extended) {
+        SetMachineText(key, L"DLLPathEx", library);
+        for (const wchar_t* clsid : kClasses) {
+            const std::wstring server = std::wstring(L"Software\\Classes\\CLSID\\") + clsid + L"\\InprocServer32";
+            SetMachineText(server, L"", library);
+            SetMachineText(server, L"ThreadingModel", L"Both");
+        }
     }
     wchar_t previous[256] = {};
     DWORD size = sizeof previous;
@@ -55,14 +78,16 @@ TStandInClient::TStandInClient(const std::wstring& name, bool makeDefault) : FNa
         RegGetValueW(HKEY_LOCAL_MACHINE, kClients, nullptr, RRF_RT_REG_SZ, nullptr, previous, &size) == ERROR_SUCCESS;
     FPreviousDefault = previous;
     if (makeDefault) SetMachineText(kClients, L"", name);
-    FModule = LoadLibraryW(Path().c_str());
+    FModule = LoadLibraryW(library.c_str());
     if (!FModule) throw std::runtime_error("The stand-in mail client does not load");
     Configure("{}");
 }
 
 TStandInClient::~TStandInClient() {
     DeleteMachineTree(std::wstring(kClients) + L"\\" + FName);
-    for (const wchar_t* clsid : kClasses) DeleteMachineTree(std::wstring(L"Software\\Classes\\CLSID\\") + clsid);
+    if (FExtended) {
+        for (const wchar_t* clsid : kClasses) DeleteMachineTree(std::wstring(L"Software\\Classes\\CLSID\\") + clsid);
+    }
     if (FHadDefault) SetMachineText(kClients, L"", FPreviousDefault);
     FreeLibrary(FModule);
 }

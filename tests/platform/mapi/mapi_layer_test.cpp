@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <thread>
 
 #include "platform/mapi/accounts.h"
 #include "platform/mapi/error.h"
@@ -11,11 +12,16 @@
 #include "tests/support/journal.h"
 #include "tests/support/standin_client.h"
 
+// After the system's headers, which they need.
+#include <mapi.h>
+#include <mapix.h>
+
 namespace orn::test {
 namespace {
 
 using mapi::TMapiSession;
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 const char kAccounts[] = R"({"accounts":[
@@ -173,6 +179,24 @@ TEST_F(MapiLayer, ReportsTheClientsFailure) {
     session.Logoff();
 }
 
+TEST_F(MapiLayer, LogsOnFromAThreadOfTheMultithreadedApartment) {
+    std::u16string failure;
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        try {
+            TMapiSession session;
+            Extended(session);
+            session.Logon();
+            session.Logoff();
+        } catch (const mapi::EMapiError& error) {
+            failure = error.Message();
+        }
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(failure, u"");
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("MAPILogonEx").size(), 1u);
+}
+
 TEST_F(MapiLayer, UnknownProfileFailsTheLogon) {
     TMapiSession session;
     Extended(session);
@@ -252,6 +276,23 @@ TEST_F(SimpleMapi, FallsBackToTheAnsiCallWhenTheClientHasNoWideOne) {
     EXPECT_EQ(Text(*journal.Calls("MAPISendMail")[0], "subject"), "Grüße");
 }
 
+TEST_F(SimpleMapi, AClientWithoutALogonOfItsOwnLogsOnForTheSend) {
+    FClient.Configure(R"({"fail":{"MAPILogon":26}})");
+    TMapiSession session;
+    Simple(session);
+    session.Logon();
+    EXPECT_TRUE(session.Active());
+    {
+        auto message = session.CreateMessage(mapi::mftDrafts, 0);
+        message->AddRecipients(u"<anna@example.org>", mapi::rtTo, false);
+        message->SubmitMessage(1, 0);
+    }
+    session.Logoff();
+    const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+    ASSERT_EQ(sends.size(), 1u);
+    EXPECT_EQ((*sends[0])["flags"].GetUint(), 1u);  // MAPI_LOGON_UI
+}
+
 TEST_F(SimpleMapi, ComposeWindowAndItsCancel) {
     for (const auto& [answer, expected] : {std::pair{"0", 0}, std::pair{"1", 1}}) {
         FClient.Configure(std::string(R"({"simpleDialogResult":)") + answer + "}");
@@ -273,6 +314,94 @@ TEST_F(SimpleMapi, RefusesToSubmitWithoutRecipients) {
     EXPECT_THROW(session.CreateMessage(mapi::mftDrafts, 0)->SubmitMessage(1, 0), mapi::EMapiError);
     session.Logoff();
     EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+}
+
+// The stand-in's own checks: were they unable to fail, every test that relies on them would pass for nothing.
+TEST(StandInClient, ReportsLeaksForbiddenCallsAndTheFailuresItIsToldOf) {
+    const TStandInClient client;
+    const HMODULE module = LoadLibraryW(TStandInClient::Path().c_str());
+    ASSERT_NE(module, nullptr);
+    const auto find = [&]<class Function>(Function*& function, const char* name) {
+        function = reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        ASSERT_NE(function, nullptr) << name;
+    };
+    SCODE(WINAPI * allocate)(ULONG, void**);
+    ULONG(WINAPI * freeBuffer)(void*);
+    HRESULT(WINAPI * initialize)(void*);
+    void(WINAPI * uninitialize)();
+    HRESULT(WINAPI * logon)(ULONG_PTR, LPTSTR, LPTSTR, ULONG, LPMAPISESSION*);
+    ULONG(WINAPI * send)(LHANDLE, ULONG_PTR, lpMapiMessage, FLAGS, ULONG);
+    find(allocate, "MAPIAllocateBuffer");
+    find(freeBuffer, "MAPIFreeBuffer");
+    find(initialize, "MAPIInitialize");
+    find(uninitialize, "MAPIUninitialize");
+    find(logon, "MAPILogonEx");
+    find(send, "MAPISendMail");
+
+    void* buffer = nullptr;
+    ASSERT_EQ(allocate(16, &buffer), S_OK);
+    ASSERT_EQ(initialize(nullptr), S_OK);
+    EXPECT_EQ(client.Leaks(), "buffers: 1\ninitializations: 1\n");
+    freeBuffer(buffer);
+    freeBuffer(buffer);
+    LPMAPISESSION session = nullptr;
+    EXPECT_EQ(logon(0, nullptr, nullptr, MAPI_USE_DEFAULT, &session), MAPI_E_INVALID_PARAMETER);
+    ASSERT_EQ(logon(0, nullptr, nullptr, MAPI_EXTENDED | MAPI_USE_DEFAULT, &session), S_OK);
+    EXPECT_EQ(client.Leaks(), "objects: 1\ninitializations: 1\n");
+    session->Release();
+    uninitialize();
+
+    MapiRecipDesc recipient{0, MAPI_TO, const_cast<char*>("Anna"), const_cast<char*>("anna@example.org"), 0, nullptr};
+    MapiMessage message{};
+    message.nRecipCount = 1;
+    message.lpRecips = &recipient;
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(MAPI_E_UNKNOWN_RECIPIENT));
+    recipient.lpszAddress = const_cast<char*>("SMTP:anna@example.org");
+    EXPECT_EQ(send(0, 0, &message, 0x100, 0), static_cast<ULONG>(MAPI_E_FAILURE));
+    EXPECT_THAT(TJournal(client.Journal()).Violations(),
+                ElementsAre(HasSubstr("MAPIFreeBuffer"), HasSubstr("without MAPI_EXTENDED"),
+                            HasSubstr("released without Logoff"), HasSubstr("MAPISendMail with flags 256")));
+
+    client.Configure(R"({"fail":{"MAPISendMail":5}})");
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(MAPI_E_INSUFFICIENT_MEMORY));
+    client.Configure("{}");
+    EXPECT_EQ(send(0, 0, &message, 0, 0), static_cast<ULONG>(SUCCESS_SUCCESS));
+    EXPECT_EQ(TJournal(client.Journal()).Calls("MAPISendMail").size(), 1u);
+    FreeLibrary(module);
+    EXPECT_EQ(client.Leaks(), "");
+}
+
+TEST(MapiLayerWithOutlookOfTheOtherBitness, SendsSimpleMapiThroughTheSystemsDispatcherOnly) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring library = std::wstring(folder) + L"olmapi32.dll";
+    WriteLibraryOfTheOtherBitness(library);
+    const std::wstring key = L"Software\\Clients\\Mail\\Fremdes Outlook";
+    SetMachineText(key, L"DLLPathEx", library);
+    SetMachineText(key, L"DLLPath", L"mapi32.dll");  // the bare name Outlook may register: only the dispatcher
+    wchar_t previous[256] = {};
+    DWORD size = sizeof previous;
+    RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Clients\\Mail", nullptr, RRF_RT_REG_SZ, nullptr, previous, &size);
+    SetMachineText(L"Software\\Clients\\Mail", L"", L"Fremdes Outlook");
+
+    const auto extended = mapi::ExtendedLibrary(u"");
+    const auto simple = mapi::SimpleLibrary(u"");
+    const auto info = mapi::ReadMapiInfo();
+    SetMachineText(L"Software\\Clients\\Mail", L"", previous);
+    // Not the default any more: the dispatcher would hand the mail to another client.
+    const auto named = mapi::SimpleLibrary(u"Fremdes Outlook");
+    DeleteMachineTree(key);
+
+    EXPECT_FALSE(extended.Loadable());
+    EXPECT_EQ(extended.Bitness, mapi::TBitness::bit64);
+    EXPECT_TRUE(simple.SystemDispatcher);
+    EXPECT_TRUE(simple.Loadable());
+    EXPECT_TRUE(simple.Path.ends_with(u"\\mapi32.dll"));
+    EXPECT_FALSE(info.ExtendedMAPI);
+    EXPECT_TRUE(info.SimpleMAPI);
+    EXPECT_FALSE(info.InProc);
+    EXPECT_FALSE(named.Loadable());
+    EXPECT_FALSE(named.SystemDispatcher);
 }
 
 TEST(MapiLayerWithoutClient, SaysThatNoClientIsInstalled) {

@@ -41,6 +41,7 @@ struct TConfig {
     HRESULT ShowFormResult = S_OK;
     ULONG SimpleDialogResult = 0;
     bool WideSend = true;
+    size_t GetNextFailsAt = 0;  // the first account for which a configured failure of GetNext comes
 };
 
 // The stand-in's whole state; calls come from one thread, but the lock keeps the journal whole anyway.
@@ -51,6 +52,7 @@ struct TClient {
     std::map<void*, std::vector<void*>> Buffers;  // MAPIAllocateBuffer blocks with their MAPIAllocateMore blocks
     std::atomic<int> LiveObjects = 0;
     int Initialized = 0;
+    std::vector<bool> ComInitialized;  // for each MAPIInitialize: whether it brought COM up
     std::string LoggedOnProfile;
     std::set<LHANDLE> SimpleSessions;
     LHANDLE NextSimpleSession = 100;

@@ -280,6 +280,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInConfigure(const char* json) 
         config.ShowFormResult = static_cast<HRESULT>(document["showFormResult"].GetInt64());
     if (document.HasMember("simpleDialogResult")) config.SimpleDialogResult = document["simpleDialogResult"].GetUint();
     if (document.HasMember("wideSend")) config.WideSend = document["wideSend"].GetBool();
+    if (document.HasMember("getNextFailsAt")) config.GetNextFailsAt = document["getNextFailsAt"].GetUint();
     const std::scoped_lock lock(Client().Lock);
     Client().Config = std::move(config);
     Client().Journal.clear();

@@ -156,6 +156,12 @@ public:
     STDMETHOD(GetProp)(DWORD tag, TVariant* value) override {
         if (!value) return E_INVALIDARG;
         if (const HRESULT failure = Failure("GetProp")) return failure;
+        // A published property asked for with another type is an invalid tag.
+        constexpr DWORD kPublished[] = {0x00010003, 0x0002001F, 0x00030003, 0x000B001F, 0x000C001F, 0x000D001F,
+                                        0x000E001F, 0x00140003, 0x00180102, 0x00200102, 0x20020102};
+        for (const DWORD published : kPublished) {
+            if (PROP_ID(published) == PROP_ID(tag) && published != tag) return E_INVALIDARG;
+        }
         const auto found = FAccount.Props.find(tag);
         if (found == FAccount.Props.end()) return kNotFound;
         value->Type = PROP_TYPE(tag);
@@ -202,6 +208,8 @@ public:
     STDMETHOD(GetNext)(IUnknown** next) override {
         if (!next) return E_INVALIDARG;
         *next = nullptr;
+        if (const HRESULT failure = Failure("GetNext"); failure && FNext >= Client().Config.GetNextFailsAt)
+            return failure;
         if (FNext >= FAccounts.size()) return S_FALSE;
         *next = new TAccountObject(FAccounts[FNext++]);
         return S_OK;

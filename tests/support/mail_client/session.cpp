@@ -233,10 +233,14 @@ __declspec(dllexport) HRESULT WINAPI MAPIInitialize(void* init) {
     if (const HRESULT failure = Failure("MAPIInitialize")) return failure;
     const auto* version = static_cast<const MAPIINIT_0*>(init);
     if (version && version->ulVersion != MAPI_INIT_VERSION) return MAPI_E_VERSION;
-    // Like a real client, MAPI brings COM up on the thread, and passes on what COM answers.
-    const HRESULT com = CoInitialize(nullptr);
-    if (FAILED(com)) return com;
+    // Like a real client, MAPI brings COM up on the thread unless told not to, and passes on what COM answers.
+    constexpr ULONG kNoCoInit = 0x8;
+    const bool com = !version || !(version->ulFlags & kNoCoInit);
+    if (com) {
+        if (const HRESULT result = CoInitialize(nullptr); FAILED(result)) return result;
+    }
     ++Client().Initialized;
+    Client().ComInitialized.push_back(com);
     return S_OK;
 }
 
@@ -247,7 +251,12 @@ __declspec(dllexport) void WINAPI MAPIUninitialize() {
         return;
     }
     --Client().Initialized;
-    CoUninitialize();
+    if (Client().Initialized == 0 && Client().LiveObjects > 0) {
+        Violation("MAPIUninitialize while " + std::to_string(Client().LiveObjects.load()) + " objects are still held");
+    }
+    const bool com = Client().ComInitialized.back();
+    Client().ComInitialized.pop_back();
+    if (com) CoUninitialize();
 }
 
 __declspec(dllexport) SCODE WINAPI MAPIAllocateBuffer(ULONG size, void** buffer) { return Allocate(size, buffer); }
@@ -272,6 +281,11 @@ __declspec(dllexport) HRESULT WINAPI
         return MAPI_E_INVALID_PARAMETER;
     }
     std::string name;
+    // A wide name read as ANSI text ends after its first letter.
+    if (profile && !(flags & MAPI_UNICODE) && reinterpret_cast<const char*>(profile)[0] &&
+        !reinterpret_cast<const char*>(profile)[1]) {
+        Violation("MAPILogonEx with a wide profile name but without MAPI_UNICODE");
+    }
     if (profile) {
         name = flags & MAPI_UNICODE ? Utf8(reinterpret_cast<const wchar_t*>(profile))
                                     : std::string(reinterpret_cast<const char*>(profile));

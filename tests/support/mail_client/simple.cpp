@@ -1,5 +1,6 @@
 // The Simple MAPI entry points of the stand-in. A send is written to the journal with the content of each file,
-// which the client has to read before it returns.
+// which the client has to read before it returns. Built with STANDIN_ANSI_ONLY, it is a plainer client that offers
+// only the ANSI send, under undecorated names.
 #include "tests/support/mail_client/client.h"
 
 #include <mapi.h>
@@ -36,8 +37,41 @@ bool ReadClosedFile(const std::string& pathUtf8, std::string& content, ULONG& er
     return true;
 }
 
+// What the documentation leaves to the caller: reserved words zero, flags of the call's own set only.
+bool Allowed(const char* call, const char* what, ULONG value, ULONG allowed) {
+    if ((value & ~allowed) == 0) return true;
+    Violation(std::string(call) + " with " + what + " " + std::to_string(value));
+    return false;
+}
+
+constexpr ULONG kSendFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_DIALOG | 0x4 | 0x40000;
+constexpr ULONG kMessageFlags = MAPI_RECEIPT_REQUESTED | MAPI_SENT | MAPI_UNREAD;
+constexpr ULONG kFileFlags = MAPI_OLE | MAPI_OLE_STATIC;
+
+// The fields that both forms of the message share.
+template <class Message>
+bool WellFormed(const char* call, const Message* message, FLAGS flags, ULONG reserved) {
+    if (!message) return false;
+    bool good = Allowed(call, "flags", flags, kSendFlags) && Allowed(call, "a reserved word", reserved, 0) &&
+                Allowed(call, "a reserved word in the message", message->ulReserved, 0) &&
+                Allowed(call, "message flags", message->flFlags, kMessageFlags);
+    if ((message->nRecipCount && !message->lpRecips) || (message->nFileCount && !message->lpFiles)) {
+        Violation(std::string(call) + " with a count but no array");
+        return false;
+    }
+    for (ULONG index = 0; good && index < message->nRecipCount; ++index) {
+        good = Allowed(call, "a reserved word in a recipient", message->lpRecips[index].ulReserved, 0);
+    }
+    for (ULONG index = 0; good && index < message->nFileCount; ++index) {
+        good = Allowed(call, "a reserved word in a file", message->lpFiles[index].ulReserved, 0) &&
+               Allowed(call, "file flags", message->lpFiles[index].flFlags, kFileFlags);
+    }
+    return good;
+}
+
 ULONG Send(const char* call, LHANDLE session, FLAGS flags, const std::string& subject, const std::string& text,
-           FLAGS messageFlags, const std::vector<TSimpleRecipient>& recipients, const std::vector<TSimpleFile>& files) {
+           FLAGS messageFlags, const std::vector<TSimpleRecipient>& recipients, const std::vector<TSimpleFile>& files,
+           bool messageType) {
     if (session != 0 && !Client().SimpleSessions.contains(session)) return MAPI_E_INVALID_SESSION;
     if ((flags & 0xC) == 0xC && session != 0) return MAPI_E_INVALID_SESSION;
     const bool dialog = flags & MAPI_DIALOG;
@@ -45,7 +79,7 @@ ULONG Send(const char* call, LHANDLE session, FLAGS flags, const std::string& su
     std::string json = std::string("{\"call\":\"") + call + "\",\"flags\":" + std::to_string(flags) +
                        ",\"subject\":" + Quote(subject) + ",\"text\":" + Quote(text) +
                        ",\"receipt\":" + ((messageFlags & MAPI_RECEIPT_REQUESTED) ? "true" : "false") +
-                       ",\"recipients\":[";
+                       ",\"messageType\":" + (messageType ? "true" : "false") + ",\"recipients\":[";
     for (size_t index = 0; index < recipients.size(); ++index) {
         const TSimpleRecipient& recipient = recipients[index];
         if (recipient.Kind < MAPI_TO || recipient.Kind > MAPI_BCC) return MAPI_E_BAD_RECIPTYPE;
@@ -75,7 +109,9 @@ std::string Ansi(const char* text) {
     return Utf8(wide);
 }
 
+#ifndef STANDIN_ANSI_ONLY
 std::string Wide(const wchar_t* text) { return text ? Utf8(text) : std::string(); }
+#endif
 
 // The wide structures: the layout of the ANSI ones with UTF-16 texts.
 struct RecipW {
@@ -107,21 +143,33 @@ using namespace standin;
 
 extern "C" {
 
-__declspec(dllexport) ULONG WINAPI MAPILogon(ULONG_PTR, LPSTR profile, LPSTR, FLAGS flags, ULONG, LPLHANDLE session) {
+__declspec(dllexport) ULONG WINAPI
+    MAPILogon(ULONG_PTR, LPSTR profile, LPSTR, FLAGS flags, ULONG reserved, LPLHANDLE session) {
     Note("{\"call\":\"MAPILogon\",\"profile\":" + Quote(Ansi(profile)) + ",\"flags\":" + std::to_string(flags) + "}");
+    constexpr ULONG kLogonFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_FORCE_DOWNLOAD | MAPI_PASSWORD_UI;
+    if (!session || !Allowed("MAPILogon", "flags", flags, kLogonFlags) ||
+        !Allowed("MAPILogon", "a reserved word", reserved, 0)) {
+        return MAPI_E_FAILURE;
+    }
     if (const HRESULT failure = Failure("MAPILogon")) return static_cast<ULONG>(failure);
     *session = Client().NextSimpleSession++;
     Client().SimpleSessions.insert(*session);
     return SUCCESS_SUCCESS;
 }
 
-__declspec(dllexport) ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS, ULONG) {
-    if (!Client().SimpleSessions.erase(session)) return MAPI_E_INVALID_SESSION;
+__declspec(dllexport) ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS flags, ULONG reserved) {
+    if (!Allowed("MAPILogoff", "flags", flags, 0) || !Allowed("MAPILogoff", "a reserved word", reserved, 0))
+        return MAPI_E_FAILURE;
+    if (!Client().SimpleSessions.erase(session)) {
+        Violation("MAPILogoff of a session that is not logged on");
+        return MAPI_E_INVALID_SESSION;
+    }
     return SUCCESS_SUCCESS;
 }
 
-__declspec(dllexport) ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG) {
-    if (!message) return MAPI_E_FAILURE;
+__declspec(dllexport) ULONG WINAPI
+    MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG reserved) {
+    if (!WellFormed("MAPISendMail", message, flags, reserved)) return MAPI_E_FAILURE;
     std::vector<TSimpleRecipient> recipients;
     for (ULONG index = 0; index < message->nRecipCount; ++index) {
         const MapiRecipDesc& recipient = message->lpRecips[index];
@@ -132,13 +180,14 @@ __declspec(dllexport) ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR, lpMa
         files.push_back({Ansi(message->lpFiles[index].lpszPathName), Ansi(message->lpFiles[index].lpszFileName)});
     }
     return Send("MAPISendMail", session, flags, Ansi(message->lpszSubject), Ansi(message->lpszNoteText),
-                message->flFlags, recipients, files);
+                message->flFlags, recipients, files, message->lpszMessageType != nullptr);
 }
 
-__declspec(dllexport) ULONG WINAPI MAPISendMailW(LHANDLE session, ULONG_PTR, void* data, FLAGS flags, ULONG) {
+#ifndef STANDIN_ANSI_ONLY
+__declspec(dllexport) ULONG WINAPI MAPISendMailW(LHANDLE session, ULONG_PTR, void* data, FLAGS flags, ULONG reserved) {
     if (!Client().Config.WideSend) return MAPI_E_NOT_SUPPORTED;
     const auto* message = static_cast<const MessageW*>(data);
-    if (!message) return MAPI_E_FAILURE;
+    if (!WellFormed("MAPISendMailW", message, flags, reserved)) return MAPI_E_FAILURE;
     std::vector<TSimpleRecipient> recipients;
     for (ULONG index = 0; index < message->nRecipCount; ++index) {
         const RecipW& recipient = message->lpRecips[index];
@@ -149,7 +198,8 @@ __declspec(dllexport) ULONG WINAPI MAPISendMailW(LHANDLE session, ULONG_PTR, voi
         files.push_back({Wide(message->lpFiles[index].lpszPathName), Wide(message->lpFiles[index].lpszFileName)});
     }
     return Send("MAPISendMailW", session, flags, Wide(message->lpszSubject), Wide(message->lpszNoteText),
-                message->flFlags, recipients, files);
+                message->flFlags, recipients, files, message->lpszMessageType != nullptr);
 }
+#endif
 
 }  // extern "C"
