@@ -6,9 +6,11 @@
                               TLS records; DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
-Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml. Certificates:
-DIR/ca.pem is the CA that the tests trust; the listeners with faults present a certificate of an unknown CA, one for
-another host name and one that has expired.
+Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml, and beside it to
+N.summary what Python's email package reads in it: people, subject, bodies and attachment bytes. Certificates:
+DIR/ca.pem is the CA that the tests trust; the listeners with faults ("fault" with TLS from the first byte,
+"starttls-fault" with STARTTLS) present a certificate of an unknown CA, one for another host name and one that has
+expired. Each listener logs to DIR/maillog under the name postfix/KIND-NAME, so that a test can see what reached it.
 """
 import os
 import shutil
@@ -112,7 +114,8 @@ def start(d):
     os.makedirs(conf)
     sasl = make_sasl(d)
 
-    names = [(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS]
+    names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
+             [("starttls-fault", f) for f in FAULTS])
     ports = free_ports(len(names) + 3)
     keeper_port = ports.pop()
     relay_ports = {"trickle": ports.pop(), "burst": ports.pop()}
@@ -152,13 +155,17 @@ biff = no
     lines = []
     servers = []
     for (kind, name), port in zip(names, ports):
-        options = []
+        options = [f"syslog_name=postfix/{kind}-{name}"]
         if kind == "fault":
-            options = ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
-                       f"smtpd_tls_cert_file={d}/{name}.pem", f"smtpd_tls_key_file={d}/{name}.key",
-                       "smtpd_sasl_path=plain"]
+            options += ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
+                        f"smtpd_tls_cert_file={d}/{name}.pem", f"smtpd_tls_key_file={d}/{name}.key",
+                        "smtpd_sasl_path=plain"]
+        elif kind == "starttls-fault":
+            # AUTH is offered before TLS too, so that a client that went on in the clear would be seen.
+            options += ["smtpd_tls_security_level=may", f"smtpd_tls_cert_file={d}/{name}.pem",
+                        f"smtpd_tls_key_file={d}/{name}.key", "smtpd_sasl_path=plain"]
         else:
-            options = [f"smtpd_sasl_path={name.lower()}"]
+            options.append(f"smtpd_sasl_path={name.lower()}")
             if kind == "starttls":
                 options.append("smtpd_tls_security_level=may")
             if kind == "implicit":
@@ -186,6 +193,9 @@ biff = no
     with open(os.path.join(d, "servers.txt"), "w") as f:
         f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
 
+    # Readable for tests that do not run as root.
+    open(os.path.join(d, "maillog"), "w").close()
+    os.chmod(os.path.join(d, "maillog"), 0o644)
     run("postfix", "-c", conf, "start")
     # Ready once every listener takes connections.
     deadline = time.time() + 30
@@ -251,6 +261,11 @@ def keep(d, port):
                         path = os.path.join(d, "mail", str(count[0]))
                     with open(path + ".envelope", "w") as f:
                         f.write(sender + "\n" + "\n".join(recipients) + "\n")
+                    with open(path + ".summary", "w", encoding="utf-8") as f:
+                        try:
+                            f.write(summary(data))
+                        except Exception as error:  # the mail stays kept for the test to judge
+                            f.write(f"unreadable: {error!r}\n")
                     with open(path + ".part", "wb") as f:
                         f.write(data)
                     os.rename(path + ".part", path + ".eml")
@@ -266,6 +281,30 @@ def keep(d, port):
     server.daemon_threads = True
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
+
+
+def summary(data):
+    """What a reader sees in a mail, one line each: the people, the subject, every text part as "TYPE: TEXT" with its
+    line ends written \\n, and every attachment as "attachment: NAME TYPE HEX-BYTES"."""
+    import email
+    import email.policy
+
+    message = email.message_from_bytes(data, policy=email.policy.default)
+    lines = []
+    for field in ("From", "Sender", "To", "Cc", "Bcc"):
+        if message[field] is not None:
+            lines.append(f"{field.lower()}: " + ", ".join(str(a) for a in message[field].addresses))
+    lines.append(f"subject: {message['Subject']}")
+    for part in message.walk():
+        if part.is_multipart():
+            continue
+        if part.get_filename():
+            lines.append(f"attachment: {part.get_filename()} {part.get_content_type()} "
+                         f"{part.get_payload(decode=True).hex()}")
+        else:
+            text = part.get_content().replace("\r\n", "\n")
+            lines.append(f"{part.get_content_type()}: " + text.replace("\n", "\\n"))
+    return "\n".join(lines) + "\n"
 
 
 def relay(listen_port, target_port, mode):
