@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "mail_servers.h"
 #include "tests/support/loaded_dll.h"
@@ -111,6 +112,27 @@ TEST(SendSMTPMail, LogsEveryStepOfASuccessfulSend) {
     };
     EXPECT_EQ(steps, expected);
     EXPECT_TRUE(dll.Messages().empty());
+}
+
+// Without a port the TLS mode chooses one, and says so; the host of the test never resolves, so nothing connects.
+TEST(SendSMTPMail, PortZeroTakesTheModesPort) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    for (const auto& [mode, name, port] :
+         {std::tuple{"mtmNone", "Unverschlüsselt", "25"}, std::tuple{"mtmImplicit", "SSL", "465"},
+          std::tuple{"mtmStartTLS", "StartTLS", "587"}}) {
+        SCOPED_TRACE(mode);
+        TSendRequest request;
+        request.Host = "nowhere.invalid";
+        request.TLSMode = mode;
+        EXPECT_EQ(Send(dll, request), ORN_FAILED);
+        const std::vector<std::string> lines = log.Take();
+        const std::string prefix = "SendFormat|27|Datenverschlüsselungsmethode \"%0:s\" erkannt";
+        const auto recognised = std::ranges::find(lines, prefix + ".|" + name);
+        ASSERT_NE(recognised, lines.end());
+        EXPECT_NE(std::find(recognised, lines.end(), prefix + " -  Port %1:d wird vorbelegt.|" + name + "|" + port),
+                  lines.end());
+    }
 }
 
 // Whatever the server does wrong at any step before its 250 for the end of the data fails the mail, and a session
@@ -319,7 +341,17 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
                 return line.find("SASL " + mechanism + " authentication failed") != std::string::npos;
             }));
             ExpectNoPassword(dll.Messages(), Servers().Password, Servers().User);
-            ExpectNoPassword(log.Take(), Servers().Password, Servers().User);
+            const std::vector<std::string> steps = log.Take();
+            ExpectNoPassword(steps, Servers().Password, Servers().User);
+            // Under TLS the certificate is judged while connecting, before the login.
+            const auto connecting =
+                std::ranges::find(steps, "SendMessage|27|Verbindung zum SMTP-Gateway wird hergestellt.");
+            const auto judging =
+                std::find(connecting, steps.end(), "EnterChapter|TOrnSMTPClient|OnCertificateValidateEvent");
+            const auto login =
+                std::find(connecting, steps.end(), "SendMessage|27|Login zum SMTP-Gateway wird durchgeführt.");
+            EXPECT_NE(login, steps.end());
+            EXPECT_EQ(judging < login, kind != "none");
         }
     }
 }
