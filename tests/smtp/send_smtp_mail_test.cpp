@@ -356,6 +356,25 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
     }
 }
 
+// The server's name goes out in the TLS hello, so that a server of several names can show the right certificate.
+TEST_F(SendSMTPMailToPostfix, TlsHelloNamesTheServer) {
+    const TLoadedDll dll;
+    TSendRequest request;
+    request.Host = "localhost";
+    request.Port = Servers().Port("relay", "sni");
+    request.TLSMode = "mtmImplicit";
+    request.Authenticate = true;
+    request.Username = Servers().User;
+    request.Password = Servers().Password;
+    request.Mail = RichMail("named server");
+    EXPECT_EQ(Send(dll, request), ORN_OK);
+    EXPECT_EQ(Servers().ArrivalOf("named server").Summary, RichMailSummary("named server"));
+    std::ifstream names(Servers().File("sni.txt"));
+    std::string name;
+    std::getline(names, name);
+    EXPECT_EQ(name, "localhost");
+}
+
 // The listener's end-of-session line in Postfix's log, once it is there; Postfix counts the commands it took in it.
 std::string SessionEnd(const std::string& kind, const std::string& fault, size_t sessionsBefore) {
     for (int attempt = 0; attempt < 100; ++attempt) {

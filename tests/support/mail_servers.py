@@ -2,8 +2,9 @@
 """The private mail servers of the tests, on loopback only.
 
   mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
-                              and mechanism, a keeper of what Postfix accepts and two relays that cut or gather
-                              TLS records; DIR/servers.txt lists them
+                              and mechanism, a keeper of what Postfix accepts, two relays that cut or gather
+                              TLS records and one that notes the server name a client asks for;
+                              DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
 Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml, and beside it to
@@ -116,9 +117,9 @@ def start(d):
 
     names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
              [("starttls-fault", f) for f in FAULTS])
-    ports = free_ports(len(names) + 3)
+    ports = free_ports(len(names) + 4)
     keeper_port = ports.pop()
-    relay_ports = {"trickle": ports.pop(), "burst": ports.pop()}
+    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop()}
 
     keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
@@ -182,8 +183,8 @@ biff = no
               "smtp unix - - n - - smtp", "relay unix - - n - - smtp", "pickup unix n - n 60 1 pickup"]
     with open(os.path.join(conf, "master.cf"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    target = ports[names.index(("implicit", "PLAIN"))]
     for mode, port in relay_ports.items():
+        target = ports[names.index(("none", "PLAIN") if mode == "sni" else ("implicit", "PLAIN"))]
         process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
                                     mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
@@ -214,7 +215,7 @@ def stop(d):
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for name in ("keeper", "relay-trickle", "relay-burst"):
+    for name in ("keeper", "relay-trickle", "relay-burst", "relay-sni"):
         pid_file = os.path.join(d, name + ".pid")
         if os.path.exists(pid_file):
             try:
@@ -356,6 +357,58 @@ def relay(listen_port, target_port, mode):
         threading.Thread(target=pump, args=(server, client, True), daemon=True).start()
 
 
+def sni_relay(d, listen_port, target_port):
+    """Takes TLS from the first byte with the good certificate, notes in DIR/sni.txt the server name that the client
+    asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS."""
+    import select
+    import ssl
+    import threading
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(f"{d}/good.pem", f"{d}/good.key")
+
+    def note(_socket, name, _context):
+        with open(os.path.join(d, "sni.txt"), "a") as f:
+            f.write(f"{name}\n")
+
+    context.sni_callback = note
+
+    def serve(raw):
+        server = None
+        try:
+            client = context.wrap_socket(raw, server_side=True)
+            server = socket.create_connection(("127.0.0.1", target_port))
+            while True:
+                readable, _, _ = select.select([client, server], [], [])
+                if client in readable:
+                    try:
+                        data = client.recv(65536)
+                    except ssl.SSLWantReadError:
+                        continue
+                    if not data:
+                        break
+                    server.sendall(data)
+                if server in readable:
+                    data = server.recv(65536)
+                    if not data:
+                        break
+                    client.sendall(data)
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            for s in (raw, server):
+                if s is not None:
+                    s.close()
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", listen_port))
+    listener.listen(8)
+    while True:
+        raw, _ = listener.accept()
+        threading.Thread(target=serve, args=(raw,), daemon=True).start()
+
+
 if __name__ == "__main__":
     command, folder = sys.argv[1], os.path.abspath(sys.argv[2])
     if command in ("start", "stop"):
@@ -366,5 +419,7 @@ if __name__ == "__main__":
         stop(folder)
     elif command == "keep":
         keep(folder, int(sys.argv[3]))
+    elif command == "relay" and sys.argv[5] == "sni":
+        sni_relay(folder, int(sys.argv[3]), int(sys.argv[4]))
     elif command == "relay":
         relay(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
