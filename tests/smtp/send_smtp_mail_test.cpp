@@ -143,6 +143,8 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
         std::map<std::string, std::string> Replies;
         std::function<void(TSendRequest&)> Setup;
         std::vector<std::string> Commands;  // of the session, none when nothing may connect
+        // The DLL message log; the reason for a failed delivery reaches the logging module only.
+        std::vector<std::string> Messages = {"Funktion wurde fehlerhaft durchgeführt."};
     };
     const auto login = [](TSendRequest& r) {
         r.Authenticate = true;
@@ -180,8 +182,24 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
              login(r);
              r.TLSMode = "mtmSecure";
          },
-         {}},
-        {"a MAPI account connects nowhere", {}, [](auto& r) { r.ProtocolKind = "ums_Simple"; }, {}},
+         {},
+         {"Fehler - Die Datenverschlüsselungsmethode des Accounts ist unbekannt.",
+          "Funktion wurde fehlerhaft durchgeführt."}},
+        {"a MAPI account connects nowhere",
+         {},
+         [](auto& r) { r.ProtocolKind = "ums_Simple"; },
+         {},
+         {"Fehler - Der Account ist nicht für SMTP paramametrisiert worden.",
+          "Funktion wurde fehlerhaft durchgeführt."}},
+        {"a password that does not decipher connects nowhere",
+         {},
+         [&](auto& r) {
+             login(r);
+             r.EncipheredPassword = "no cipher text";
+         },
+         {},
+         {"Decryption failed: the input is not made of whole cipher blocks",
+          "Funktion wurde fehlerhaft durchgeführt."}},
         {"a line break in the account's address makes no command",
          {},
          [](auto& r) { r.MailAdress = "anna@example.org\r\nRSET"; },
@@ -203,8 +221,14 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
         if (connects) {
             EXPECT_EQ(sessions[0].Commands, c.Commands);
         }
-        ExpectNoPassword(dll.Messages(), kPassword);
-        ExpectNoPassword(log.Take(), kPassword);
+        const std::vector<std::string> messages = dll.Messages(), record = log.Take();
+        EXPECT_EQ(messages, c.Messages);
+        if (connects) {
+            EXPECT_TRUE(
+                std::ranges::any_of(record, [](const auto& line) { return line.starts_with("SendException|"); }));
+        }
+        ExpectNoPassword(messages, kPassword);
+        ExpectNoPassword(record, kPassword);
         ORN_EXPORT(dll, DeleteDLLMessages)();
     }
 }
