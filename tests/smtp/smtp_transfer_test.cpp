@@ -189,6 +189,13 @@ TEST(SmtpTransfer, BinaryChunks) {
                        Data("BDAT 2 LAST\r\n.\n"), S("250 ok")} +
              kQuit,
          binary},
+        {"DSN parameters, and no SIZE", "To: b\r\n\r\nx",
+         Session({"SIZE 1000", "DSN", "CHUNKING", "BINARYMIME"}) +
+             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                       C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"),
+                       S("250 ok"), Data("BDAT 1 LAST\r\nx"), S("250 ok")} +
+             kQuit,
+         binary},
         {"an empty message still ends", "",
          Session({"CHUNKING", "BINARYMIME"}) +
              TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"), S("250 ok"),
