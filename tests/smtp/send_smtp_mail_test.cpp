@@ -204,6 +204,10 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
          {},
          [](auto& r) { r.MailAdress = "anna@example.org\r\nRSET"; },
          {"QUIT"}},
+        {"nor does U+010A, whose low 8 bits are LF",
+         {},
+         [](auto& r) { r.MailAdress = "anna@example.org\xC4\x8ARSET"; },
+         {"QUIT"}},
     };
     TRecordedLog log;
     const TLoadedDll dll;
