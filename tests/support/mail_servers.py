@@ -308,6 +308,19 @@ def summary(data):
     return "\n".join(lines) + "\n"
 
 
+def accept_forever(port, serve):
+    """Serves each connection to 127.0.0.1:PORT in a thread of its own."""
+    import threading
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(8)
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=serve, args=(connection,), daemon=True).start()
+
+
 def relay(listen_port, target_port, mode):
     """Passes a connection on to a listener of Postfix, handing the server's bytes to the client either one at a
     time ("trickle": every TLS record arrives split) or gathered for a moment ("burst": several records at once)."""
@@ -345,16 +358,13 @@ def relay(listen_port, target_port, mode):
             except OSError:
                 pass
 
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", listen_port))
-    listener.listen(8)
-    while True:
-        client, _ = listener.accept()
+    def serve(client):
         client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         server = socket.create_connection(("127.0.0.1", target_port))
         threading.Thread(target=pump, args=(client, server, False), daemon=True).start()
-        threading.Thread(target=pump, args=(server, client, True), daemon=True).start()
+        pump(server, client, True)
+
+    accept_forever(listen_port, serve)
 
 
 def sni_relay(d, listen_port, target_port):
@@ -362,7 +372,6 @@ def sni_relay(d, listen_port, target_port):
     asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS."""
     import select
     import ssl
-    import threading
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(f"{d}/good.pem", f"{d}/good.key")
@@ -400,13 +409,7 @@ def sni_relay(d, listen_port, target_port):
                 if s is not None:
                     s.close()
 
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", listen_port))
-    listener.listen(8)
-    while True:
-        raw, _ = listener.accept()
-        threading.Thread(target=serve, args=(raw,), daemon=True).start()
+    accept_forever(listen_port, serve)
 
 
 if __name__ == "__main__":
