@@ -111,6 +111,31 @@ TEST(SmtpSendMessage, SimpleMessageAndLinesGoAsTheyAreWritten) {
     EXPECT_EQ(lines.Data, "Subject: Hi\r\n\r\n..\r\n.\r\n");
 }
 
+// A stream that reads forward only, as from a pipe.
+class TForwardOnly : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Offset != 0 || Origin != soCurrent) throw EStreamError(u"The stream cannot seek");
+        return TMemoryStream::Seek(Offset, Origin);
+    }
+};
+
+TEST(SmtpSendMessage, StreamThatCannotGoBackToItsHeaderSendsNothing) {
+    for (const bool envelopeGiven : {false, true}) {
+        TForwardOnly stream{TSharedBytes(std::string(kMail))};
+        const TRun run = Deliver([&](TSmtpProtocolClient& client) {
+            if (envelopeGiven) {
+                client.Send(u"anna@example.org", {TStringItem(u"bert@example.com")}, stream);
+            } else {
+                client.Send(stream);
+            }
+        });
+        EXPECT_EQ(run.ErrorCode, 0x27803);
+        EXPECT_TRUE(run.Envelope.empty());
+    }
+}
+
 TEST(SmtpSendMessage, StreamWithoutUsableOriginatorOrRecipients) {
     const std::vector<std::pair<std::string, int32_t>> cases = {
         {"To: bert@example.com\r\n\r\nx", kErrorNoOriginator},
