@@ -1,9 +1,21 @@
 #include "smtp/message_data.h"
 
+#include "mime/header_text.h"
 #include "platform/runtime/text.h"
 
 namespace orn {
 namespace {
+
+constexpr int32_t kErrorInvalidHeader = 0x27803;
+
+// A stream that cannot go back to where its header began, or on to behind it, cannot be sent.
+void Reposition(TStream& message, int64_t position) {
+    try {
+        message.SetPosition(position);
+    } catch (const Exception&) {
+        throw EMimeError(u"Invalid MIME header", kErrorInvalidHeader);
+    }
+}
 
 bool IsBccLine(std::string_view line) { return StartsText(line, "BCC:"); }
 
@@ -37,7 +49,7 @@ std::string ReadHeaderText(TStream& message) {
         text.append(block, 0, count);
         end = HeaderEnd(text);
     }
-    message.SetPosition(start);
+    Reposition(message, start);
     if (end == std::string::npos) return {};
     text.resize(end);
     return text;
@@ -58,7 +70,7 @@ TMessageHeader ReadHeaderWithoutBcc(TStream& message) {
         // A last CR alone ends a line too.
         end = text.size();
     }
-    message.SetPosition(start + static_cast<int64_t>(end));
+    Reposition(message, start + static_cast<int64_t>(end));
     text.resize(end);
 
     TMessageHeader header;

@@ -16,7 +16,8 @@ struct TMessageHeader {
 
 // Reads the header from the stream's position up to and with its empty line, with CR LF, LF or CR as line ends, and
 // leaves the stream behind it. Every Bcc field goes, with its continuation lines, since the blind copies' addresses
-// must not reach the other recipients. A stream without an empty line is all header.
+// must not reach the other recipients. A stream without an empty line is all header. A stream that cannot be
+// repositioned throws EMimeError "Invalid MIME header".
 TMessageHeader ReadHeaderWithoutBcc(TStream& message);
 
 // Writes message data as the DATA command wants it: every line end, CR LF, a lone CR or a lone LF, goes out as CR LF,

@@ -15,6 +15,7 @@
 #include "platform/runtime/stream.h"
 #include "platform/runtime/string_list.h"
 #include "platform/security/sasl/sasl_client.h"
+#include "platform/security/simple_message.h"
 #include "smtp/command_client.h"
 
 namespace orn {
@@ -76,6 +77,8 @@ public:
     // The envelope as the stream's header names it; the stream is sent from its position.
     void Send(TStream& Message);
     void Send(std::u16string_view MailFrom, const TStringList& RcptTo, const TStringList& Message);
+    // As the stream form, with the text the message writes of itself.
+    void Send(const TPackSimpleMessage& Message);
 
     // ---- Settings ----
 

@@ -1,4 +1,4 @@
-// The forms of Send that find the envelope in the message itself.
+// The forms of Send that take the message in another shape, most of them finding the envelope in it.
 #include "mime/header_text.h"
 #include "mime/streams.h"
 #include "platform/runtime/format.h"
@@ -66,6 +66,13 @@ void TSmtpProtocolClient::Send(TStream& Message) {
 void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& RcptTo, const TStringList& Message) {
     TMemoryStream stream(TSharedBytes(Narrow(JoinLines(Message))));
     Send(MailFrom, RcptTo, stream);
+}
+
+void TSmtpProtocolClient::Send(const TPackSimpleMessage& Message) {
+    TMemoryStream stream;
+    Message.SaveToStream(stream);
+    stream.SetPosition(0);
+    Send(stream);
 }
 
 }  // namespace orn

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace orn::test {
 
@@ -39,23 +40,56 @@ public:
     std::string File(const std::string& name) const { return FFolder + "/" + name; }
 
     // The mail that holds `marker`, once it has arrived.
-    std::string Arrived(const std::string& marker) const {
+    std::string Arrived(const std::string& marker) const { return Find(marker, ".eml"); }
+    // What Python's email package read in the mail whose summary holds `marker` (see mail_servers.py), the mail, and
+    // the envelope that Postfix handed on: the MAIL line and the RCPT lines, one a line.
+    struct TArrival {
+        std::string Summary, Mail, Envelope;
+    };
+    TArrival ArrivalOf(const std::string& marker) const {
+        const std::string summary = Find(marker, ".summary");
+        if (summary.empty()) return {};
+        const std::string name = "mail/" + std::to_string(FFound);
+        return {summary, Read(name + ".eml"), Read(name + ".envelope")};
+    }
+
+    // Postfix's log lines of one listener, as "postfix/KIND-NAME/...".
+    std::vector<std::string> ListenerLog(const std::string& kind, const std::string& name) const {
+        std::ifstream file(File("maillog"));
+        std::vector<std::string> lines;
+        const std::string tag = " postfix/" + kind + "-" + name + "/";
+        for (std::string line; std::getline(file, line);) {
+            if (line.find(tag) != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    }
+
+    std::string User, Password;
+
+private:
+    std::string Find(const std::string& marker, const std::string& extension) const {
         for (int attempt = 0; attempt < 100; ++attempt) {
             for (int n = 1; n < 1000; ++n) {
-                std::ifstream file(File("mail/" + std::to_string(n) + ".eml"), std::ios::binary);
-                if (!file) break;
-                const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-                if (text.find(marker) != std::string::npos) return text;
+                // Written before the mail itself, which tells that both are complete.
+                if (!std::ifstream(File("mail/" + std::to_string(n) + ".eml"))) break;
+                const std::string text = Read("mail/" + std::to_string(n) + extension);
+                if (text.find(marker) != std::string::npos) {
+                    FFound = n;
+                    return text;
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         return {};
     }
 
-    std::string User, Password;
+    std::string Read(const std::string& name) const {
+        std::ifstream file(File(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
 
-private:
     std::string FFolder;
+    mutable int FFound = 0;
     std::map<std::string, int> FPorts;
 };
 

@@ -4,6 +4,11 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <tuple>
+
 #include "mail_servers.h"
 #include "tests/support/loaded_dll.h"
 #include "tests/support/loopback_smtp_server.h"
@@ -21,8 +26,21 @@ constexpr char kPassword[] = "Sesam-0815";
 
 int Send(const TLoadedDll& dll, const TSendRequest& request) { return dll.Command("SendSMTPMail", request.Json()); }
 
-void ExpectNoPassword(const std::vector<std::string>& lines, const std::string& password) {
-    for (const std::string& line : lines) EXPECT_THAT(line, Not(HasSubstr(password)));
+std::string WithoutLineEnds(std::string text) {
+    std::erase(text, '\r');
+    std::erase(text, '\n');
+    return text;
+}
+
+// Neither the password nor a credential made of it for the wire, AUTH LOGIN's and AUTH PLAIN's.
+void ExpectNoPassword(const std::vector<std::string>& lines, const std::string& password,
+                      const std::string& user = "anna") {
+    const std::string forms[] = {password, WithoutLineEnds(ToBase64(password)),
+                                 WithoutLineEnds(ToBase64(user + '\0' + user + '\0' + password)),
+                                 WithoutLineEnds(ToBase64('\0' + user + '\0' + password))};
+    for (const std::string& line : lines) {
+        for (const std::string& form : forms) EXPECT_THAT(line, Not(HasSubstr(form)));
+    }
 }
 
 TEST(SendSMTPMail, LogsEveryStepOfASuccessfulSend) {
@@ -96,59 +114,102 @@ TEST(SendSMTPMail, LogsEveryStepOfASuccessfulSend) {
     EXPECT_TRUE(dll.Messages().empty());
 }
 
+// Without a port the TLS mode chooses one, and says so; the host of the test never resolves, so nothing connects.
+TEST(SendSMTPMail, PortZeroTakesTheModesPort) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    for (const auto& [mode, name, port] :
+         {std::tuple{"mtmNone", "Unverschlüsselt", "25"}, std::tuple{"mtmImplicit", "SSL", "465"},
+          std::tuple{"mtmStartTLS", "StartTLS", "587"}}) {
+        SCOPED_TRACE(mode);
+        TSendRequest request;
+        request.Host = "nowhere.invalid";
+        request.TLSMode = mode;
+        EXPECT_EQ(Send(dll, request), ORN_FAILED);
+        const std::vector<std::string> lines = log.Take();
+        const std::string prefix = "SendFormat|27|Datenverschlüsselungsmethode \"%0:s\" erkannt";
+        const auto recognised = std::ranges::find(lines, prefix + ".|" + name);
+        ASSERT_NE(recognised, lines.end());
+        EXPECT_NE(std::find(recognised, lines.end(), prefix + " -  Port %1:d wird vorbelegt.|" + name + "|" + port),
+                  lines.end());
+    }
+}
+
+// Whatever the server does wrong at any step before its 250 for the end of the data fails the mail, and a session
+// that is still up ends with QUIT.
 TEST(SendSMTPMail, FailuresGiveMinusOne) {
     struct TCase {
         std::string Name;
         std::map<std::string, std::string> Replies;
         std::function<void(TSendRequest&)> Setup;
         std::vector<std::string> Commands;  // of the session, none when nothing may connect
+        // The DLL message log; the reason for a failed delivery reaches the logging module only.
+        std::vector<std::string> Messages = {"Funktion wurde fehlerhaft durchgeführt."};
     };
+    const auto login = [](TSendRequest& r) {
+        r.Authenticate = true;
+        r.Username = "anna";
+        r.Password = kPassword;
+    };
+    const std::string ehlo = "EHLO example.org",
+                      plain = "AUTH PLAIN YW5uYQBhbm5hAFNlc2FtLTA4MTU=", mail = "MAIL FROM: <anna@example.org>",
+                      rcpt = "RCPT TO: <bert@example.com>";
     const std::vector<TCase> cases = {
-        {"recipient refused: RSET and QUIT",
-         {{"RCPT", "550 unknown"}},
-         nullptr,
-         {"EHLO example.org", "MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>", "RSET", "QUIT"}},
-        {"end of data refused",
-         {{".", "554 spam"}},
-         nullptr,
-         {"EHLO example.org", "MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>", "DATA", "RSET", "QUIT"}},
-        {"hang-up instead of the 250 for the data",
-         {{".", ""}},
-         nullptr,
-         {"EHLO example.org", "MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>", "DATA"}},
-        {"wrong password",
-         {{"AUTH", "535 no"}},
-         [](auto& r) {
-             r.Authenticate = true;
-             r.Username = "anna";
-             r.Password = kPassword;
-         },
-         {"EHLO example.org",
-          "AUTH PLAIN YW5uYQBhbm5hAFNlc2FtLTA4MTU=", "AUTH PLAIN AGFubmEAU2VzYW0tMDgxNQ==", "QUIT"}},
+        {"greeting refused", {{"greeting", "554 go away"}}, nullptr, {"QUIT"}},
+        {"hang-up instead of the greeting", {{"greeting", ""}}, nullptr, {}},
+        {"EHLO refused", {{"EHLO", "421 closing"}}, nullptr, {ehlo, "QUIT"}},
+        {"hang-up after EHLO", {{"EHLO", ""}}, nullptr, {ehlo}},
+        {"wrong password", {{"AUTH", "535 no"}}, login, {ehlo, plain, "AUTH PLAIN AGFubmEAU2VzYW0tMDgxNQ==", "QUIT"}},
+        {"hang-up after AUTH", {{"AUTH", ""}}, login, {ehlo, plain}},
+        {"sender refused: RSET and QUIT", {{"MAIL", "553 not you"}}, nullptr, {ehlo, mail, "RSET", "QUIT"}},
+        {"hang-up after MAIL", {{"MAIL", ""}}, nullptr, {ehlo, mail}},
+        {"recipient refused: RSET and QUIT", {{"RCPT", "550 unknown"}}, nullptr, {ehlo, mail, rcpt, "RSET", "QUIT"}},
+        {"hang-up after RCPT", {{"RCPT", ""}}, nullptr, {ehlo, mail, rcpt}},
+        {"DATA refused", {{"DATA", "451 later"}}, nullptr, {ehlo, mail, rcpt, "DATA", "RSET", "QUIT"}},
+        {"hang-up after DATA", {{"DATA", ""}}, nullptr, {ehlo, mail, rcpt, "DATA"}},
+        {"end of data refused", {{".", "554 spam"}}, nullptr, {ehlo, mail, rcpt, "DATA", "RSET", "QUIT"}},
+        {"hang-up instead of the 250 for the data", {{".", ""}}, nullptr, {ehlo, mail, rcpt, "DATA"}},
         {"STARTTLS refused: no login in the clear",
          {},
-         [](auto& r) {
+         [&](auto& r) {
+             login(r);
              r.TLSMode = "mtmStartTLS";
-             r.Authenticate = true;
-             r.Username = "anna";
-             r.Password = kPassword;
          },
-         {"EHLO example.org", "STARTTLS", "QUIT"}},
+         {ehlo, "STARTTLS", "QUIT"}},
         {"an unknown TLS mode connects nowhere",
          {},
-         [](auto& r) {
+         [&](auto& r) {
+             login(r);
              r.TLSMode = "mtmSecure";
-             r.Authenticate = true;
-             r.Username = "anna";
-             r.Password = kPassword;
          },
-         {}},
-        {"a MAPI account connects nowhere", {}, [](auto& r) { r.ProtocolKind = "ums_Simple"; }, {}},
+         {},
+         {"Fehler - Die Datenverschlüsselungsmethode des Accounts ist unbekannt.",
+          "Funktion wurde fehlerhaft durchgeführt."}},
+        {"a MAPI account connects nowhere",
+         {},
+         [](auto& r) { r.ProtocolKind = "ums_Simple"; },
+         {},
+         {"Fehler - Der Account ist nicht für SMTP paramametrisiert worden.",
+          "Funktion wurde fehlerhaft durchgeführt."}},
+        {"a password that does not decipher connects nowhere",
+         {},
+         [&](auto& r) {
+             login(r);
+             r.EncipheredPassword = "no cipher text";
+         },
+         {},
+         {"Decryption failed: the input is not made of whole cipher blocks",
+          "Funktion wurde fehlerhaft durchgeführt."}},
         {"a line break in the account's address makes no command",
          {},
          [](auto& r) { r.MailAdress = "anna@example.org\r\nRSET"; },
          {"QUIT"}},
+        {"nor does U+010A, whose low 8 bits are LF",
+         {},
+         [](auto& r) { r.MailAdress = "anna@example.org\xC4\x8ARSET"; },
+         {"QUIT"}},
     };
+    TRecordedLog log;
     const TLoadedDll dll;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -159,15 +220,38 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
         const int result = Send(dll, request);
         const auto sessions = server.TakeSessions();
         EXPECT_EQ(result, ORN_FAILED);
-        if (c.Commands.empty()) {
-            EXPECT_TRUE(sessions.empty());
-        } else {
-            ASSERT_EQ(sessions.size(), 1u);
+        const bool connects = !c.Commands.empty() || c.Replies.contains("greeting");
+        ASSERT_EQ(sessions.size(), connects ? 1u : 0u);
+        if (connects) {
             EXPECT_EQ(sessions[0].Commands, c.Commands);
         }
-        ExpectNoPassword(dll.Messages(), kPassword);
+        const std::vector<std::string> messages = dll.Messages(), record = log.Take();
+        EXPECT_EQ(messages, c.Messages);
+        if (connects) {
+            EXPECT_TRUE(
+                std::ranges::any_of(record, [](const auto& line) { return line.starts_with("SendException|"); }));
+        }
+        ExpectNoPassword(messages, kPassword);
+        ExpectNoPassword(record, kPassword);
         ORN_EXPORT(dll, DeleteDLLMessages)();
     }
+}
+
+// A server that falls silent after the data: the time-out of a minute ends the wait, and the mail counts as failed.
+// The session is still up then, so QUIT goes out and waits its own minute.
+TEST(SendSMTPMailStall, SilenceAfterTheDataFailsWithinTheTimeOut) {
+    const TLoadedDll dll;
+    TLoopbackSmtpServer server({.Replies = {{".", kStallReply}}});
+    TSendRequest request;
+    request.Port = server.Port();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send(dll, request), ORN_FAILED);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(119));
+    EXPECT_LT(waited, std::chrono::seconds(150));
+    const auto sessions = server.TakeSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_TRUE(sessions[0].DataEnded);
 }
 
 class SendSMTPMailToPostfix : public testing::Test {
@@ -175,7 +259,76 @@ protected:
     static void SetUpTestSuite() { TrustTestCa(); }
 };
 
+// People with and without names and beyond ASCII, an encoded subject, plain and HTML text, a line of one dot, a Bcc
+// that must not arrive, and an attachment of every byte value. The subject ends in the marker.
+std::string RichMail(const std::string& marker) {
+    std::string attachment;
+    for (int round = 0; round < 4; ++round) {
+        for (int byte = 0; byte < 256; ++byte) attachment += static_cast<char>(byte);
+    }
+    return "From: Anna Beispiel <anna@example.org>\r\n"
+           "To: Bert Muster <bert@example.com>, =?UTF-8?Q?J=C3=B6rg_Gro=C3=9F?= <joerg@example.de>\r\n"
+           "Cc: carla@example.net\r\n"
+           "Bcc: Dora <dora@example.net>\r\n"
+           "Subject: =?UTF-8?B?" +
+           WithoutLineEnds(ToBase64("Gr\xC3\xBC\xC3\x9F"
+                                    "e aus K\xC3\xB6ln " +
+                                    marker)) +
+           "?=\r\n"
+           "MIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"outer\"\r\n"
+           "\r\n"
+           "--outer\r\n"
+           "Content-Type: multipart/alternative; boundary=\"inner\"\r\n"
+           "\r\n"
+           "--inner\r\n"
+           "Content-Type: text/plain; charset=UTF-8\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n"
+           "\r\n"
+           "Hallo Bert,\r\n"
+           ".\r\n"
+           "Sch=C3=B6ne Gr=C3=BC=C3=9Fe\r\n"
+           "--inner\r\n"
+           "Content-Type: text/html; charset=UTF-8\r\n"
+           "Content-Transfer-Encoding: quoted-printable\r\n"
+           "\r\n"
+           "<p>Hallo <b>Bert</b>, sch=C3=B6ne Gr=C3=BC=C3=9Fe</p>\r\n"
+           "--inner--\r\n"
+           "--outer\r\n"
+           "Content-Type: application/octet-stream; name=\"bytes.bin\"\r\n"
+           "Content-Disposition: attachment; filename=\"bytes.bin\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n"
+           "\r\n" +
+           ToBase64(attachment) + "--outer--\r\n";
+}
+
+// What a reader must find in it, in the form of mail_servers.py's summaries.
+std::string RichMailSummary(const std::string& marker) {
+    std::string hex;
+    for (int round = 0; round < 4; ++round) {
+        for (int byte = 0; byte < 256; ++byte) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            hex += kDigits[byte >> 4];
+            hex += kDigits[byte & 15];
+        }
+    }
+    return "from: Anna Beispiel <anna@example.org>\n"
+           "to: Bert Muster <bert@example.com>, J\xC3\xB6rg Gro\xC3\x9F <joerg@example.de>\n"
+           "cc: carla@example.net\n"
+           "subject: Gr\xC3\xBC\xC3\x9F"
+           "e aus K\xC3\xB6ln " +
+           marker +
+           "\n"
+           "text/plain: Hallo Bert,\\n.\\nSch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F"
+           "e\n"
+           "text/html: <p>Hallo <b>Bert</b>, sch\xC3\xB6ne Gr\xC3\xBC\xC3\x9F"
+           "e</p>\n"
+           "attachment: bytes.bin application/octet-stream " +
+           hex + "\n";
+}
+
 TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
+    TRecordedLog log;
     const TLoadedDll dll;
     int number = 0;
     for (const std::string mode : {"mtmNone", "mtmStartTLS", "mtmImplicit"}) {
@@ -194,36 +347,109 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
             request.Password = "wrong";
             EXPECT_EQ(Send(dll, request), ORN_FAILED);
 
-            const std::string marker = "DLL " + std::to_string(++number) + " " + kind + " " + mechanism;
+            const std::string marker = "#" + std::to_string(++number) + " " + kind + " " + mechanism;
             request.Password = Servers().Password;
-            request.Mail =
-                "From: anna@example.org\r\nTo: bert@example.com\r\nBcc: carl@example.net\r\nSubject: " + marker +
-                "\r\n\r\nHello\r\n.\r\n";
+            request.Mail = RichMail(marker);
             EXPECT_EQ(Send(dll, request), ORN_OK);
-            const std::string arrived = Servers().Arrived(marker);
-            EXPECT_THAT(arrived, HasSubstr("Subject: " + marker + "\r\n"));
-            EXPECT_THAT(arrived, HasSubstr("\r\n\r\nHello\r\n.\r\n"));
-            EXPECT_THAT(arrived, Not(HasSubstr("carl@example.net")));
-            EXPECT_THAT(arrived, HasSubstr(kind == "none" ? "with ESMTPA" : "with ESMTPSA"));
-            ExpectNoPassword(dll.Messages(), Servers().Password);
+            const auto arrival = Servers().ArrivalOf(marker);
+            EXPECT_EQ(arrival.Summary, RichMailSummary(marker));
+            EXPECT_THAT(arrival.Mail, Not(HasSubstr("dora@example.net")));
+            // Every recipient, the blind copy's too; Postfix passes the DSN parameters on.
+            for (const std::string recipient :
+                 {"bert@example.com", "joerg@example.de", "carla@example.net", "dora@example.net"}) {
+                EXPECT_THAT(arrival.Envelope, HasSubstr("RCPT TO: <" + recipient + "> NOTIFY=NEVER\n"));
+            }
+            // Postfix notes in its Received field whether the login came under TLS, and logs the mechanism.
+            EXPECT_THAT(arrival.Mail, HasSubstr(kind == "none" ? "with ESMTPA" : "with ESMTPSA"));
+            const std::vector<std::string> serverLog = Servers().ListenerLog(kind, mechanism);
+            EXPECT_TRUE(std::ranges::any_of(serverLog, [&](const std::string& line) {
+                return line.find("sasl_method=" + mechanism + ",") != std::string::npos;
+            }));
+            EXPECT_TRUE(std::ranges::any_of(serverLog, [&](const std::string& line) {
+                return line.find("SASL " + mechanism + " authentication failed") != std::string::npos;
+            }));
+            ExpectNoPassword(dll.Messages(), Servers().Password, Servers().User);
+            const std::vector<std::string> steps = log.Take();
+            ExpectNoPassword(steps, Servers().Password, Servers().User);
+            // Under TLS the certificate is judged while connecting, before the login.
+            const auto connecting =
+                std::ranges::find(steps, "SendMessage|27|Verbindung zum SMTP-Gateway wird hergestellt.");
+            const auto judging =
+                std::find(connecting, steps.end(), "EnterChapter|TOrnSMTPClient|OnCertificateValidateEvent");
+            const auto login =
+                std::find(connecting, steps.end(), "SendMessage|27|Login zum SMTP-Gateway wird durchgeführt.");
+            EXPECT_NE(login, steps.end());
+            EXPECT_EQ(judging < login, kind != "none");
         }
     }
 }
 
-TEST_F(SendSMTPMailToPostfix, UntrustedCertificatesFail) {
+// The server's name goes out in the TLS hello, so that a server of several names can show the right certificate.
+TEST_F(SendSMTPMailToPostfix, TlsHelloNamesTheServer) {
     const TLoadedDll dll;
-    for (const std::string fault : {"unknown-ca", "wrong-host", "expired"}) {
-        SCOPED_TRACE(fault);
-        TSendRequest request;
-        request.Host = "localhost";
-        request.Port = Servers().Port("fault", fault);
-        request.TLSMode = "mtmImplicit";
-        request.Authenticate = true;
-        request.Username = Servers().User;
-        request.Password = Servers().Password;
-        const std::string marker = "Refused " + fault;
-        request.Mail = "From: anna@example.org\r\nTo: bert@example.com\r\nSubject: " + marker + "\r\n\r\nx\r\n";
-        EXPECT_EQ(Send(dll, request), ORN_FAILED);
+    TSendRequest request;
+    request.Host = "localhost";
+    request.Port = Servers().Port("relay", "sni");
+    request.TLSMode = "mtmImplicit";
+    request.Authenticate = true;
+    request.Username = Servers().User;
+    request.Password = Servers().Password;
+    request.Mail = RichMail("named server");
+    EXPECT_EQ(Send(dll, request), ORN_OK);
+    EXPECT_EQ(Servers().ArrivalOf("named server").Summary, RichMailSummary("named server"));
+    std::ifstream names(Servers().File("sni.txt"));
+    std::string name;
+    std::getline(names, name);
+    EXPECT_EQ(name, "localhost");
+}
+
+// The listener's end-of-session line in Postfix's log, once it is there; Postfix counts the commands it took in it.
+std::string SessionEnd(const std::string& kind, const std::string& fault, size_t sessionsBefore) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::vector<std::string> ends;
+        for (const std::string& line : Servers().ListenerLog(kind, fault)) {
+            if (line.find(" disconnect from ") != std::string::npos) ends.push_back(line);
+        }
+        if (ends.size() > sessionsBefore) return ends.back();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
+
+size_t SessionsSoFar(const std::string& kind, const std::string& fault) {
+    return std::ranges::count_if(Servers().ListenerLog(kind, fault), [](const std::string& line) {
+        return line.find(" disconnect from ") != std::string::npos;
+    });
+}
+
+// With TLS from the first byte and with STARTTLS: refused, and Postfix saw no AUTH, nor anything after STARTTLS.
+TEST_F(SendSMTPMailToPostfix, UntrustedCertificatesFailBeforeAnyCredential) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    for (const std::string kind : {"fault", "starttls-fault"}) {
+        for (const std::string fault : {"unknown-ca", "wrong-host", "expired"}) {
+            SCOPED_TRACE(kind + " " + fault);
+            const size_t before = SessionsSoFar(kind, fault);
+            TSendRequest request;
+            request.Host = "localhost";
+            request.Port = Servers().Port(kind, fault);
+            request.TLSMode = kind == "fault" ? "mtmImplicit" : "mtmStartTLS";
+            request.Authenticate = true;
+            request.Username = Servers().User;
+            request.Password = Servers().Password;
+            EXPECT_EQ(Send(dll, request), ORN_FAILED);
+
+            const std::string end = SessionEnd(kind, fault, before);
+            ASSERT_FALSE(end.empty());
+            EXPECT_THAT(end, Not(HasSubstr("auth=")));
+            EXPECT_THAT(end, Not(HasSubstr("mail=")));
+            EXPECT_THAT(end, HasSubstr(kind == "fault" ? "commands=0/0" : "ehlo=1 starttls=1 commands=2"));
+            for (const std::string& line : Servers().ListenerLog(kind, fault)) {
+                EXPECT_THAT(line, Not(HasSubstr("sasl_")));
+            }
+            ExpectNoPassword(dll.Messages(), Servers().Password, Servers().User);
+            ExpectNoPassword(log.Take(), Servers().Password, Servers().User);
+        }
     }
 }
 

@@ -25,11 +25,12 @@ struct TRun {
     int32_t ErrorCode = 0;
 };
 
+// The server's go-ahead for the data comes after MAIL and as many RCPT as the mail has recipients.
 template <class Work>
-TRun Deliver(Work&& work) {
+TRun Deliver(Work&& work, size_t recipients = 5) {
     TDialogue script{S("220 hi"), S("250 hello")};
     for (int i = 0; i < 10; ++i) script.push_back(S("250 ok"));
-    script[8] = S("354 go");
+    script[3 + recipients] = S("354 go");
     TScriptedServer server(script + TDialogue{S("250 queued"), S("221 bye")});
     TSmtpProtocolClient client(server.Transport());
     TRun run;
@@ -82,6 +83,57 @@ TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
     EXPECT_EQ(run.Envelope, kEnvelope);
     EXPECT_TRUE(run.Data.starts_with("Sender: office@example.org\r\nFrom: Anna <anna@example.org>\r\nTo: friends:"));
     EXPECT_EQ(run.Data.find("eve@example.net"), std::string::npos);
+}
+
+// A message built by a component of the caller's own: the envelope comes from the text it writes.
+class TWrittenMail : public TPackSimpleMessage {
+public:
+    void SaveToStream(TStream& Stream) const override { Stream.WriteBuffer(kMail); }
+};
+
+TEST(SmtpSendMessage, SimpleMessageAndLinesGoAsTheyAreWritten) {
+    const TRun simple = Deliver([](TSmtpProtocolClient& client) { client.Send(TWrittenMail()); });
+    EXPECT_EQ(simple.ErrorCode, 0);
+    EXPECT_EQ(simple.Envelope, kEnvelope);
+    EXPECT_TRUE(simple.Data.starts_with("Sender: office@example.org\r\n")) << simple.Data;
+    EXPECT_EQ(simple.Data.find("eve@example.net"), std::string::npos);
+
+    const TRun lines = Deliver(
+        [](TSmtpProtocolClient& client) {
+            client.Send(u"anna@example.org", {TStringItem(u"bert@example.com")},
+                        TStringList{TStringItem(u"Bcc: eve@example.net"), TStringItem(u"Subject: Hi"), TStringItem(u""),
+                                    TStringItem(u".")});
+        },
+        1);
+    EXPECT_EQ(lines.ErrorCode, 0);
+    EXPECT_EQ(lines.Envelope,
+              (std::vector<std::string>{"MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>"}));
+    EXPECT_EQ(lines.Data, "Subject: Hi\r\n\r\n..\r\n.\r\n");
+}
+
+// A stream that reads forward only, as from a pipe.
+class TForwardOnly : public TMemoryStream {
+public:
+    using TMemoryStream::TMemoryStream;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override {
+        if (Offset != 0 || Origin != soCurrent) throw EStreamError(u"The stream cannot seek");
+        return TMemoryStream::Seek(Offset, Origin);
+    }
+};
+
+TEST(SmtpSendMessage, StreamThatCannotGoBackToItsHeaderSendsNothing) {
+    for (const bool envelopeGiven : {false, true}) {
+        TForwardOnly stream{TSharedBytes(std::string(kMail))};
+        const TRun run = Deliver([&](TSmtpProtocolClient& client) {
+            if (envelopeGiven) {
+                client.Send(u"anna@example.org", {TStringItem(u"bert@example.com")}, stream);
+            } else {
+                client.Send(stream);
+            }
+        });
+        EXPECT_EQ(run.ErrorCode, 0x27803);
+        EXPECT_TRUE(run.Envelope.empty());
+    }
 }
 
 TEST(SmtpSendMessage, StreamWithoutUsableOriginatorOrRecipients) {

@@ -189,6 +189,13 @@ TEST(SmtpTransfer, BinaryChunks) {
                        Data("BDAT 2 LAST\r\n.\n"), S("250 ok")} +
              kQuit,
          binary},
+        {"DSN parameters, and no SIZE", "To: b\r\n\r\nx",
+         Session({"SIZE 1000", "DSN", "CHUNKING", "BINARYMIME"}) +
+             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                       C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"),
+                       S("250 ok"), Data("BDAT 1 LAST\r\nx"), S("250 ok")} +
+             kQuit,
+         binary},
         {"an empty message still ends", "",
          Session({"CHUNKING", "BINARYMIME"}) +
              TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"), S("250 ok"),
@@ -209,6 +216,70 @@ TEST(SmtpTransfer, BinaryChunks) {
         {"not allowed: DATA", kSimple,
          Session({"CHUNKING", "BINARYMIME"}) + kEnvelope + TDialogue{Data(kSimpleData), S("250 queued")} + kQuit},
     });
+}
+
+TEST(SmtpTransfer, PerRecipientNotifyOptions) {
+    Check({{"the event changes one recipient's options",
+            kSimple,
+            Session({"DSN"}) +
+                TDialogue{C("MAIL FROM: <anna@example.org> RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                          C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"),
+                          C("RCPT TO: <boss@example.com> NOTIFY=FAILURE ORCPT=rfc822;boss@example.com"), S("250 ok"),
+                          C("DATA"), S("354 go"), Data(kSimpleData), S("250 queued")} +
+                kQuit,
+            [](auto& client) {
+                client.OnDSNOptions = [](TSmtpProtocolClient&, std::u16string_view rcptTo, TDsnOptions& options) {
+                    if (rcptTo.starts_with(u"boss")) options = {sdnFailure};
+                };
+            },
+            0,
+            {},
+            u"anna@example.org",
+            {u"bert@example.com", u"boss@example.com"}}});
+}
+
+// The progress counts the header as it goes out and then every block read; a cancel stops the transfer where it is.
+TEST(SmtpTransfer, ProgressAndCancel) {
+    using TCalls = std::vector<std::pair<int64_t, int64_t>>;
+    const std::string header = "Subject: x\r\n\r\n", body(2500, 'y');
+    struct TProgressCase {
+        std::string Name;
+        bool Binary;
+        size_t CancelAt;  // the call that cancels; past the end for none
+        TDialogue Script;
+        TCalls Calls;
+    };
+    const std::vector<TProgressCase> cases = {
+        {"DATA to its end",
+         false,
+         99,
+         Session({}) + kEnvelope + TDialogue{Data(header + body + "\r\n.\r\n"), S("250 queued")} + kQuit,
+         {{2514, 0}, {2514, 14}, {2514, 14}, {2514, 1038}, {2514, 2062}, {2514, 2514}}},
+        {"DATA cancelled: nothing of the data goes out, and no QUIT",
+         false,
+         4,
+         Session({}) + kEnvelope,
+         {{2514, 0}, {2514, 14}, {2514, 14}, {2514, 1038}, {2514, 2062}}},
+        {"BDAT cancelled after the first block",
+         true,
+         3,
+         Session({"CHUNKING", "BINARYMIME"}) + TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"),
+                                                         S("250 ok"), C("RCPT TO: <bert@example.com>"), S("250 ok"),
+                                                         Data("BDAT 14\r\n" + header), S("250 ok"),
+                                                         Data("BDAT 1024\r\n" + body.substr(0, 1024)), S("250 ok")},
+         {{2514, 0}, {2514, 14}, {2514, 14}, {2514, 1038}}},
+    };
+    for (const TProgressCase& c : cases) {
+        TCalls calls;
+        Check({{c.Name, header + body, c.Script, [&](TSmtpProtocolClient& client) {
+                    client.AllowBinaryMode = c.Binary;
+                    client.OnProgress = [&](TSmtpProtocolClient&, int64_t total, int64_t current, bool& cancel) {
+                        calls.emplace_back(total, current);
+                        cancel = calls.size() == c.CancelAt + 1;
+                    };
+                }}});
+        EXPECT_EQ(calls, c.Calls) << c.Name;
+    }
 }
 
 TEST(SmtpTransfer, CancelClosesWithoutQuit) {

@@ -26,6 +26,12 @@ public:
         for (std::string step = "greeting";;) {
             const std::string reply = ReplyTo(step);
             if (reply.empty()) break;
+            if (reply == kStallReply) {
+                // Silent until the client gives up.
+                while (!Receive().empty()) {
+                }
+                break;
+            }
             const std::string line = reply + "\r\n";
             send(FSocket, line.data(), static_cast<int>(line.size()), 0);
 

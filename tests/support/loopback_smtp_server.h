@@ -11,9 +11,12 @@
 
 namespace orn::test {
 
+inline constexpr char kStallReply[] = "(stall)";
+
 struct TSmtpServerSettings {
     // Replies in place of the friendly ones, without the last CR LF, by step: "greeting", a command's first word, or
-    // "." for the end of the data. The empty reply hangs up. EHLO announces AUTH PLAIN, which accepts everybody.
+    // "." for the end of the data. The empty reply hangs up, kStallReply says nothing until the client hangs up. EHLO
+    // announces AUTH PLAIN, which accepts everybody.
     std::map<std::string, std::string> Replies = {};
     // Without it the data is only counted, which takes no memory and next to no time.
     bool KeepData = true;

@@ -2,13 +2,16 @@
 """The private mail servers of the tests, on loopback only.
 
   mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
-                              and mechanism, a keeper of what Postfix accepts and two relays that cut or gather
-                              TLS records; DIR/servers.txt lists them
+                              and mechanism, a keeper of what Postfix accepts, two relays that cut or gather
+                              TLS records and one that notes the server name a client asks for;
+                              DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
-Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml. Certificates:
-DIR/ca.pem is the CA that the tests trust; the listeners with faults present a certificate of an unknown CA, one for
-another host name and one that has expired.
+Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml, and beside it to
+N.summary what Python's email package reads in it: people, subject, bodies and attachment bytes. Certificates:
+DIR/ca.pem is the CA that the tests trust; the listeners with faults ("fault" with TLS from the first byte,
+"starttls-fault" with STARTTLS) present a certificate of an unknown CA, one for another host name and one that has
+expired. Each listener logs to DIR/maillog under the name postfix/KIND-NAME, so that a test can see what reached it.
 """
 import os
 import shutil
@@ -112,10 +115,11 @@ def start(d):
     os.makedirs(conf)
     sasl = make_sasl(d)
 
-    names = [(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS]
-    ports = free_ports(len(names) + 3)
+    names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
+             [("starttls-fault", f) for f in FAULTS])
+    ports = free_ports(len(names) + 4)
     keeper_port = ports.pop()
-    relay_ports = {"trickle": ports.pop(), "burst": ports.pop()}
+    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop()}
 
     keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
@@ -152,13 +156,17 @@ biff = no
     lines = []
     servers = []
     for (kind, name), port in zip(names, ports):
-        options = []
+        options = [f"syslog_name=postfix/{kind}-{name}"]
         if kind == "fault":
-            options = ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
-                       f"smtpd_tls_cert_file={d}/{name}.pem", f"smtpd_tls_key_file={d}/{name}.key",
-                       "smtpd_sasl_path=plain"]
+            options += ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
+                        f"smtpd_tls_cert_file={d}/{name}.pem", f"smtpd_tls_key_file={d}/{name}.key",
+                        "smtpd_sasl_path=plain"]
+        elif kind == "starttls-fault":
+            # AUTH is offered before TLS too, so that a client that went on in the clear would be seen.
+            options += ["smtpd_tls_security_level=may", f"smtpd_tls_cert_file={d}/{name}.pem",
+                        f"smtpd_tls_key_file={d}/{name}.key", "smtpd_sasl_path=plain"]
         else:
-            options = [f"smtpd_sasl_path={name.lower()}"]
+            options.append(f"smtpd_sasl_path={name.lower()}")
             if kind == "starttls":
                 options.append("smtpd_tls_security_level=may")
             if kind == "implicit":
@@ -175,8 +183,8 @@ biff = no
               "smtp unix - - n - - smtp", "relay unix - - n - - smtp", "pickup unix n - n 60 1 pickup"]
     with open(os.path.join(conf, "master.cf"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    target = ports[names.index(("implicit", "PLAIN"))]
     for mode, port in relay_ports.items():
+        target = ports[names.index(("none", "PLAIN") if mode == "sni" else ("implicit", "PLAIN"))]
         process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
                                     mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
@@ -186,6 +194,9 @@ biff = no
     with open(os.path.join(d, "servers.txt"), "w") as f:
         f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
 
+    # Readable for tests that do not run as root.
+    open(os.path.join(d, "maillog"), "w").close()
+    os.chmod(os.path.join(d, "maillog"), 0o644)
     run("postfix", "-c", conf, "start")
     # Ready once every listener takes connections.
     deadline = time.time() + 30
@@ -204,7 +215,7 @@ def stop(d):
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for name in ("keeper", "relay-trickle", "relay-burst"):
+    for name in ("keeper", "relay-trickle", "relay-burst", "relay-sni"):
         pid_file = os.path.join(d, name + ".pid")
         if os.path.exists(pid_file):
             try:
@@ -251,6 +262,11 @@ def keep(d, port):
                         path = os.path.join(d, "mail", str(count[0]))
                     with open(path + ".envelope", "w") as f:
                         f.write(sender + "\n" + "\n".join(recipients) + "\n")
+                    with open(path + ".summary", "w", encoding="utf-8") as f:
+                        try:
+                            f.write(summary(data))
+                        except Exception as error:  # the mail stays kept for the test to judge
+                            f.write(f"unreadable: {error!r}\n")
                     with open(path + ".part", "wb") as f:
                         f.write(data)
                     os.rename(path + ".part", path + ".eml")
@@ -266,6 +282,43 @@ def keep(d, port):
     server.daemon_threads = True
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
+
+
+def summary(data):
+    """What a reader sees in a mail, one line each: the people, the subject, every text part as "TYPE: TEXT" with its
+    line ends written \\n, and every attachment as "attachment: NAME TYPE HEX-BYTES"."""
+    import email
+    import email.policy
+
+    message = email.message_from_bytes(data, policy=email.policy.default)
+    lines = []
+    for field in ("From", "Sender", "To", "Cc", "Bcc"):
+        if message[field] is not None:
+            lines.append(f"{field.lower()}: " + ", ".join(str(a) for a in message[field].addresses))
+    lines.append(f"subject: {message['Subject']}")
+    for part in message.walk():
+        if part.is_multipart():
+            continue
+        if part.get_filename():
+            lines.append(f"attachment: {part.get_filename()} {part.get_content_type()} "
+                         f"{part.get_payload(decode=True).hex()}")
+        else:
+            text = part.get_content().replace("\r\n", "\n")
+            lines.append(f"{part.get_content_type()}: " + text.replace("\n", "\\n"))
+    return "\n".join(lines) + "\n"
+
+
+def accept_forever(port, serve):
+    """Serves each connection to 127.0.0.1:PORT in a thread of its own."""
+    import threading
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(8)
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=serve, args=(connection,), daemon=True).start()
 
 
 def relay(listen_port, target_port, mode):
@@ -305,16 +358,58 @@ def relay(listen_port, target_port, mode):
             except OSError:
                 pass
 
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", listen_port))
-    listener.listen(8)
-    while True:
-        client, _ = listener.accept()
+    def serve(client):
         client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         server = socket.create_connection(("127.0.0.1", target_port))
         threading.Thread(target=pump, args=(client, server, False), daemon=True).start()
-        threading.Thread(target=pump, args=(server, client, True), daemon=True).start()
+        pump(server, client, True)
+
+    accept_forever(listen_port, serve)
+
+
+def sni_relay(d, listen_port, target_port):
+    """Takes TLS from the first byte with the good certificate, notes in DIR/sni.txt the server name that the client
+    asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS."""
+    import select
+    import ssl
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(f"{d}/good.pem", f"{d}/good.key")
+
+    def note(_socket, name, _context):
+        with open(os.path.join(d, "sni.txt"), "a") as f:
+            f.write(f"{name}\n")
+
+    context.sni_callback = note
+
+    def serve(raw):
+        server = None
+        try:
+            client = context.wrap_socket(raw, server_side=True)
+            server = socket.create_connection(("127.0.0.1", target_port))
+            while True:
+                readable, _, _ = select.select([client, server], [], [])
+                if client in readable:
+                    try:
+                        data = client.recv(65536)
+                    except ssl.SSLWantReadError:
+                        continue
+                    if not data:
+                        break
+                    server.sendall(data)
+                if server in readable:
+                    data = server.recv(65536)
+                    if not data:
+                        break
+                    client.sendall(data)
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            for s in (raw, server):
+                if s is not None:
+                    s.close()
+
+    accept_forever(listen_port, serve)
 
 
 if __name__ == "__main__":
@@ -327,5 +422,7 @@ if __name__ == "__main__":
         stop(folder)
     elif command == "keep":
         keep(folder, int(sys.argv[3]))
+    elif command == "relay" and sys.argv[5] == "sni":
+        sni_relay(folder, int(sys.argv[3]), int(sys.argv[4]))
     elif command == "relay":
         relay(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])

@@ -52,9 +52,9 @@ std::string TSendRequest::Json() const {
     const auto flag = [](std::string name, bool value) { return ",\"" + name + (value ? "\":true" : "\":false"); };
     return R"({"mailAccount":{"port":)" + std::to_string(Port) + text("host", Host) + text("mailAdress", MailAdress) +
            text("protocolKind", ProtocolKind) + text("tLSMode", TLSMode) + text("username", Username) +
-           text("password", Encipher(Password)) + flag("sASL_Authentification", Authenticate) +
-           flag("sASL_Digest_MD5", DigestMd5) + flag("sASL_Cram_MD5", CramMd5) + flag("sASL_NTLM", Ntlm) + "}" +
-           text("mailMessageText", Mail) + "}";
+           text("password", EncipheredPassword.empty() ? Encipher(Password) : EncipheredPassword) +
+           flag("sASL_Authentification", Authenticate) + flag("sASL_Digest_MD5", DigestMd5) +
+           flag("sASL_Cram_MD5", CramMd5) + flag("sASL_NTLM", Ntlm) + "}" + text("mailMessageText", Mail) + "}";
 }
 
 }  // namespace orn::test

@@ -14,7 +14,8 @@ struct TSendRequest {
     std::string TLSMode = "mtmNone";
     bool Authenticate = false;
     std::string Username = {};
-    std::string Password = {};  // in the clear
+    std::string Password = {};            // in the clear
+    std::string EncipheredPassword = {};  // sent as it stands in place of Password's cipher text, when not empty
     bool DigestMd5 = false;
     bool CramMd5 = false;
     bool Ntlm = false;
