@@ -164,8 +164,8 @@ public:
         for (const uint32_t id : manager->MailOrder()) {
             for (auto& account : accounts) {
                 const TAccountValue value = account->Value(PROP_ACCT_ID);
-                const auto* number = std::get_if<int32_t>(&value);
-                if (number && static_cast<uint32_t>(*number) == id) chosen = std::move(account);
+                const auto* number = std::get_if<uint32_t>(&value);
+                if (number && *number == id) chosen = std::move(account);
                 if (chosen) break;
             }
             if (chosen) break;

@@ -216,6 +216,23 @@ TEST(MapiExportsLog, RegistrationWithoutAServerOfTheVersionNamesTheFileSearched)
                                      "(Filesuche \"%0:s\")|RwEasyMAPI32.exe"));
 }
 
+TEST(MapiExportsLog, AccountPropertiesAreListedWithTheManagersUnsignedNumbers) {
+    const TStandInClient client;
+    client.Configure(R"({"accounts":[{"0x00010003":-1,"0x0002001F":"anna@example.org","0x02090003":60}]})");
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    log.Take();
+    ASSERT_THAT(dll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"), HasSubstr("anna@example.org"));
+    const std::vector<std::string> lines = log.Take();
+    const auto list = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("SendList|27|Folgende MAPI-Eigenschaften wurden erkannt:|");
+    });
+    ASSERT_NE(list, lines.end());
+    EXPECT_THAT(*list, HasSubstr("|• PROP_ACCT_ID: 4294967295 |• PROP_ACCT_NAME: anna@example.org|"));
+    EXPECT_THAT(*list, HasSubstr("|• PROP_ACCT_TIMEOUT: 60|"));
+}
+
 TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
     FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
     EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
