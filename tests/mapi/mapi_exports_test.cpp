@@ -233,6 +233,27 @@ TEST(MapiExportsLog, AccountPropertiesAreListedWithTheManagersUnsignedNumbers) {
     EXPECT_THAT(*list, HasSubstr("|• PROP_ACCT_TIMEOUT: 60|"));
 }
 
+TEST(MapiExportsLog, AFailedFlushEndsTheOutlookDispatchAsFailedThoughTheMailWasHandedOver) {
+    const TStandInClient client;
+    client.Configure(R"({"fail":{"FlushQueues":-2147467259},"accounts":[{"0x00010003":1,)"
+                     R"("0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    log.Take();
+    EXPECT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
+    const std::vector<std::string> lines = log.Take();
+    const auto handedOver = std::find(lines.begin(), lines.end(), "SendMessage|28|E-Mail wurde erfolgreich versendet.");
+    const auto end = std::find(handedOver, lines.end(), "LeaveChapter|TOrnMapiOutlookSMTPDispatcher|DispatchMessage");
+    ASSERT_NE(end, lines.end());
+    const std::vector<std::string> tail(handedOver + 1, end);
+    ASSERT_EQ(tail.size(), 3u);
+    EXPECT_THAT(tail[0], testing::StartsWith("SendException|"));
+    EXPECT_THAT(tail[0], HasSubstr("IMAPIStatus.FlushQueues"));
+    EXPECT_EQ(tail[1], "SendMessage|2|Funktion wurde fehlerhaft durchgeführt.");
+    EXPECT_EQ(tail[2], "SendMessage|28|Mapi-Session Logout wird durchgeführt.");
+}
+
 TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
     FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
     EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
