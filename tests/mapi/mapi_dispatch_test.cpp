@@ -284,6 +284,32 @@ TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {
     EXPECT_EQ(TOrnRapwareManager::GetMapiAccounts(request).Count(), 2u);
 }
 
+TEST_F(MapiDispatch, OutlooksLibraryAlreadyInTheProcessIsTheOneUsed) {
+    // A copy of the client under Outlook's name, loaded before the library looks: the registered one stays unused.
+    const std::wstring folder = reinterpret_cast<const wchar_t*>(TempPath().c_str()) + std::wstring(L"orn_loaded\\");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(TStandInClient::Path().c_str(), (folder + L"olmapi32.dll").c_str(), FALSE));
+    const HMODULE loaded = LoadLibraryW((folder + L"olmapi32.dll").c_str());
+    ASSERT_NE(loaded, nullptr);
+    for (const std::u16string client : {u"Microsoft Outlook", u""}) {
+        mapi::TMapiSession session;
+        session.MAPIClient = client;
+        session.Logon();
+        session.Logoff();
+    }
+    const auto ask = [&](const char* name) {
+        const auto call =
+            reinterpret_cast<int(WINAPI*)(char*, int)>(reinterpret_cast<void*>(GetProcAddress(loaded, name)));
+        std::string text(call(nullptr, 0) + 1, '\0');
+        text.resize(call(text.data(), static_cast<int>(text.size())));
+        return text;
+    };
+    EXPECT_EQ(TJournal(ask("StandInJournal")).Calls("MAPILogonEx").size(), 2u);
+    EXPECT_EQ(ask("StandInLeaks"), "");
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPILogonEx").empty());
+    FreeLibrary(loaded);
+}
+
 // A request as the export decodes it; rebuilding hands out the mail of the test.
 struct TFakeRequest {
     void Rebuild() {
