@@ -101,48 +101,92 @@ int32_t ORN_CALL SendSMTPMail(const char* AData, int32_t ADataLen);
 
 /* ---- MAPI: sending ---- */
 
-/* Request {"autoDispose","mailAccount","mailMessageText","messageType"} with a MAPI account: hands the mail to the
- * MAPI client, through Simple MAPI for "ums_Simple" and through Outlook for "ums_Extended" (the MIME text with its
- * headers when "sMTPModus" is true). Submits it, or shows the client's compose window when "mAPIDialog" is true.
- * ORN_OK when the client took the mail. Ordinal 10. */
+/* Hands one mail to the MAPI mail client. The request:
+ *   {"mailAccount":{...},"mailMessageText":"...complete MIME text..."}
+ * ("autoDispose" and "messageType" may travel too; they change nothing). The account's members:
+ *   protocolKind   "ums_Simple": Simple MAPI, the mail rebuilt field by field from the parsed MIME text: To, Cc and
+ *                  Bcc, subject, read receipt request, the plain-text body and the attachments that are not embedded
+ *                  (no HTML or RTF body, no delivery report);
+ *                  "ums_Extended": Outlook through Extended MAPI, the MIME text imported whole;
+ *                  any other kind is refused.
+ *   mAPIClient     the client, as GetMapiClients names it ("Microsoft Outlook"); empty: the default client.
+ *   mAPIProfil     the MAPI profile; empty: the default profile.
+ *   mAPIDialog     true: show the client's compose window instead of sending.
+ *   sMTPModus      ums_Extended only. true: recipients (Bcc too), subject and receipt requests come from the MIME
+ *                  headers; false: they come from the parsed mail, and only body and attachments from the MIME text.
+ *   mailAdress     ums_Extended only: the Outlook account to send through, given as the account's name (the
+ *                  "eMailAdress" of GetMapiAccounts, usually the bare address). When the address of the message's
+ *                  current sending account differs from it (ignoring case and anything outside "<...>"), the
+ *                  account whose name equals mailAdress exactly is taken; when there is none, nothing is sent.
+ *   mAPITempPath   ums_Simple only: each send writes the attachments to a new folder named by a GUID below this
+ *                  folder and leaves them there (empty: below the root of the current drive).
+ * The other members of a MAPI account are not used. Outlook receives the MIME text in the system's ANSI code page,
+ * so characters outside it are lost: keep the text ASCII, with encoded words and transfer encodings.
+ * ORN_OK when the client took the mail: sent, or shown in the compose window (also when the user then closes the
+ * window without sending). Without the compose window nothing is handed over when a recipient or an attachment
+ * could not be taken. Ordinal 10. */
 int32_t ORN_CALL SendMapiMail(const char* AData, int32_t ADataLen);
 
 /* ---- MAPI: installation, bridge servers, repair ---- */
 
-/* Each takes a request and answers by the two-call protocol; ADataLen is not read. A request that cannot be decoded
- * gives ORN_FAILED, except for GetRWEasyMapiRequirements, which then answers its defaults. */
+/* Those with (ABuffer, ABufferLen) answer by the two-call protocol; ADataLen is not read. A request that cannot be
+ * decoded gives ORN_FAILED, except for GetRWEasyMapiRequirements, which then answers its defaults. Without a mail
+ * client the lists come back empty; where a query could not ask the client, the reason is in the DLL message log. */
 
-/* Request and answer {"serverBitness","clientBitness","comServerRequired","rWEasyServerVersion","comServerInstalled",
- * "rWEasyClientVersion","rWEasyServerUpdateRequired"}: whether a bridge server is needed and installed. Ordinal 7. */
+/* Whether MAPI needs a bridge server in another process: the request {"clientBitness":"mapi_x86"} gives the host's
+ * bitness ("mapi_x86" for a 32-bit host, "mapi_x64"); its other members are not read. The answer
+ *   {"serverBitness","clientBitness","comServerRequired","rWEasyServerVersion","comServerInstalled",
+ *    "rWEasyClientVersion","rWEasyServerUpdateRequired"}
+ * has comServerRequired true when the default client's MAPI has the other bitness; serverBitness is then that
+ * bitness, rWEasyServerVersion the installed server's version as the machine's registry records it ("0.0.0.0" when
+ * none is), comServerInstalled whether one is, rWEasyClientVersion "8.1.1.36", the version this library needs, and
+ * rWEasyServerUpdateRequired whether the two differ (also true when none is installed). When MAPI loads into the
+ * host, serverBitness is the host's, the flags are false and both versions "0.0.0.0". Ordinal 7. */
 int32_t ORN_CALL GetRWEasyMapiRequirements(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
 
-/* Request {"bitness","filepath","validateAdminRights"}: registers the bridge server of that bitness from the folder,
- * running only an executable of the required version. ORN_OK or ORN_FAILED. Ordinal 8. */
+/* Registers the bridge servers. Request {"bitness":32,"filepath":"C:\\Folder","validateAdminRights":true}:
+ * bitness 32 or 64 (a number; default 32) names the server that must be found, RwEasyMAPI32.exe or
+ * RwEasyMAPI64.exe, in version 8.1.1.36; filepath is the folder that holds the servers; validateAdminRights (default
+ * true) refuses the request when the host does not run with administrator rights. The servers of the folder itself
+ * that carry that version are run by their full path, first with /unregserver, then with /regserver; one found in a
+ * subfolder only is not run, and the request fails. ORN_OK when they were registered. Ordinal 8. */
 int32_t ORN_CALL RegisterRWEasyMAPI(const char* AData, int32_t ADataLen);
 
-/* 0 when Extended MAPI can be used from this process, 1 when not. Ordinal 9. */
+/* 0 when Extended MAPI can be used from this process (the default client has an Extended MAPI library of the
+ * host's bitness), 1 when not. Ordinal 9. */
 int32_t ORN_CALL SystemSupportesExtendedMapi(void);
 
-/* Answers the list of MAPI profile names. Ordinal 11. */
+/* Answers the names of the MAPI profiles as a list of texts: {"listHelper":[2],"items":["Outlook","Privat"]}.
+ * Ordinal 11. */
 int32_t ORN_CALL GetMapiProfiles(char* ABuffer, int32_t ABufferLen);
 
-/* Request {"clientName","protocolKind","profileName"}; answers the list of the profile's Outlook accounts
- * {"accountType","displayName","eMailAdress","standard","isExchange","profileName"}. Ordinal 12. */
+/* Answers the Outlook accounts of a profile. Request {"profileName":"Outlook"} (empty: the default profile; the
+ * request's other members are not read). The answer is a list of
+ *   {"accountType","displayName","eMailAdress","standard","isExchange","profileName"}:
+ * eMailAdress is the account's name, else its address, else its POP3 user name; accounts with none of them are left
+ * out. standard is true for the account that Outlook lists first, when it is listed. accountType and profileName
+ * are the texts that the account itself holds (often empty). Ordinal 12. */
 int32_t ORN_CALL GetMapiAccounts(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
 
-/* Request as above; answers {"bitness","mAPI_DLL","mode","version","versionNr","isExtendedMapi"} of the client named
- * in "clientName". Ordinal 13. */
+/* Answers {"bitness","mAPI_DLL","mode","version","versionNr","isExtendedMapi"} for the client named in the
+ * request's "clientName" (empty: the default client): bitness "32bit" or "64bit" of the default client's MAPI,
+ * mAPI_DLL the full path of the named client's MAPI library ("" when it has none). The other members are always
+ * "Regular", "Not Supported!", "Not Supported!" and false. Ordinal 13. */
 int32_t ORN_CALL GetMapiInfoVersion(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
 
-/* Answers the same members for the installed Outlook. Ordinal 14. */
+/* Answers the same members for the installed Outlook: bitness "32bit" or "64bit"; mAPI_DLL Outlook's MAPI library;
+ * mode "Regular", "IMO", "CW", "ClickToRun", or "" for Outlook from the Store; version one of "NoOutlookInstalled",
+ * "OL97", "OL98", "OL2000", "OL2002", "OL2003", "OL2007", "OL2010", "OL2013", "OL2016", "OL2019"; versionNr the
+ * four dotted numbers of Outlook's program ("" without Outlook); isExtendedMapi always true. Ordinal 14. */
 int32_t ORN_CALL GetMapiOutlookExchangeVersion(char* ABuffer, int32_t ABufferLen);
 
 /* Copies the class keys of a Click-to-Run Outlook into the machine's registry (administrator rights). ORN_OK when the
  * repair ran, also when there was nothing to copy. Ordinal 15. */
 int32_t ORN_CALL FixClickToRunRegKeys(void);
 
-/* Request as above; answers the list of installed MAPI clients: the Extended MAPI clients for "ums_Extended", the
- * others for any other protocol kind. Ordinal 16. */
+/* Answers the installed MAPI clients as a list of texts, their names as the registry holds them. Request
+ * {"protocolKind":"ums_Extended"} lists the Extended MAPI clients ("Microsoft Outlook", "ExchangeMAPI"); any other
+ * protocol kind lists the others. The request's other members are not read. Ordinal 16. */
 int32_t ORN_CALL GetMapiClients(const char* AData, int32_t ADataLen, char* ABuffer, int32_t ABufferLen);
 
 /* ---- Shared texts ---- */

@@ -91,7 +91,7 @@ void ReadAccount(const mapi::TOlkAccount& account, TOrnMAPIAccount& record) {
     record.FEMailAdress = text(1);
     if (Trim(record.FEMailAdress).empty()) record.FEMailAdress = text(6);
     if (Trim(record.FEMailAdress).empty()) record.FEMailAdress = text(9);
-    const auto* exchange = std::get_if<int32_t>(&values[4]);
+    const auto* exchange = std::get_if<uint32_t>(&values[4]);
     record.FIsExchange = exchange && *exchange != 0;
     record.FDisplayName = text(5);
     record.FProfileName = account.Text(kAccountProfileName);

@@ -25,7 +25,8 @@ public:
                 return false;
             }
             const bool sent = Dispatch();
-            if (sent) LogCompleted();
+            // A failed flush has been reported as the method's failure; the hand-over stands all the same.
+            if (sent && !FFlushFailed) LogCompleted();
             return sent;
         });
     }
@@ -39,6 +40,7 @@ private:
         struct TLogoff {
             mapi::TMapiSession& Session;
             std::unique_ptr<mapi::TMapiMailMessage>& Message;
+            bool& FlushFailed;
             ~TLogoff() {
                 Message.reset();
                 if (!Session.Active()) return;
@@ -47,13 +49,14 @@ private:
                     Session.FlushQueues(14);
                 } catch (const std::exception& error) {
                     LogFailed(error);
+                    FlushFailed = true;
                 }
                 Log(lmtProgress, u"Mapi-Session Logout wird durchgeführt.");
                 Session.Logoff();
             }
         };
         std::unique_ptr<mapi::TMapiMailMessage> message;
-        const TLogoff logoff{*session, message};
+        const TLogoff logoff{*session, message, FFlushFailed};
         if (!LogonSession(*session)) return false;
         Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
         message = session->CreateMessage(mapi::mftSentItems, 0);
@@ -105,6 +108,7 @@ private:
     }
 
     bool FSmtpMode;
+    bool FFlushFailed = false;
 };
 
 }  // namespace

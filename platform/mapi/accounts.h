@@ -11,8 +11,8 @@ namespace orn::mapi {
 
 struct TExtendedConnection;
 
-// Nothing when the account lacks the property.
-using TAccountValue = std::variant<std::monostate, int32_t, std::u16string, std::string>;
+// Nothing when the account lacks the property. Numbers are the manager's unsigned 32-bit values.
+using TAccountValue = std::variant<std::monostate, uint32_t, std::u16string, std::string>;
 
 // The text form that the logs show: empty, decimal digits, the text, or the bytes in hexadecimal.
 std::u16string AccountValueText(const TAccountValue& value);

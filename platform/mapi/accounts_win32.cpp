@@ -88,7 +88,7 @@ struct TOlkAccountEnum::TImpl {
 };
 
 std::u16string AccountValueText(const TAccountValue& value) {
-    if (const auto* number = std::get_if<int32_t>(&value)) return IntToStr(*number);
+    if (const auto* number = std::get_if<uint32_t>(&value)) return IntToStr(*number);
     if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
     if (const auto* bytes = std::get_if<std::string>(&value)) {
         std::u16string hex;
@@ -113,7 +113,7 @@ TAccountValue TOlkAccount::Value(uint32_t tag) const {
     // Texts and data go back through the account that gave them.
     switch (value.dwType) {
         case PT_LONG:
-            return static_cast<int32_t>(value.Val.dw);
+            return static_cast<uint32_t>(value.Val.dw);
         case PT_UNICODE: {
             std::u16string text = FromWide(value.Val.pwsz);
             if (value.Val.pwsz) FImpl->Account->FreeMemory(reinterpret_cast<BYTE*>(value.Val.pwsz));

@@ -68,11 +68,26 @@ std::optional<std::u16string> ComponentPath(HKEY clientKey) {
     return std::nullopt;
 }
 
-// The client's own candidates, in the order in which a loader tries them, Outlook's olmapi32.dll first.
+// Outlook's MAPI library when the process holds it already, loaded by the host or by a component of it: a copy from
+// another path would be a second MAPI in the one process.
+std::optional<std::u16string> LoadedOutlookLibrary() {
+    for (const wchar_t* name : {L"olmapi32.dll", L"msmapi32.dll"}) {
+        if (const HMODULE module = GetModuleHandleW(name)) return ModuleFileName(module);
+    }
+    return std::nullopt;
+}
+
+// The client's own candidates, in the order in which a loader tries them: for Outlook the library already in the
+// process, then Outlook's olmapi32.dll.
 std::vector<std::u16string> ExtendedCandidates(const std::u16string& client) {
     std::vector<std::u16string> candidates;
+    const std::optional<std::u16string> loaded =
+        UnicodeSameText(client, u"Microsoft Outlook") ? LoadedOutlookLibrary() : std::nullopt;
     const TKey key = OpenKey(HKEY_LOCAL_MACHINE, ClientKeyPath(client));
-    if (!key) return candidates;
+    if (!key) {
+        if (loaded) candidates.push_back(*loaded);
+        return candidates;
+    }
     const auto add = [&](std::optional<std::u16string> registered) {
         const auto path = FullLibraryPath(std::move(registered));
         if (path && FileExists(*path)) candidates.push_back(*path);
@@ -90,6 +105,7 @@ std::vector<std::u16string> ExtendedCandidates(const std::u16string& client) {
     }
     std::ranges::stable_partition(
         candidates, [](const std::u16string& path) { return SameText(ExtractFileName(path), u"olmapi32.dll"); });
+    if (loaded) candidates.insert(candidates.begin(), *loaded);
     return candidates;
 }
 

@@ -178,6 +178,20 @@ TEST_F(MapiDispatch, OutlookInSmtpModeImportsTheHeadersAndSwitchesToTheSendersAc
     EXPECT_EQ((*journal.Calls("FlushQueues")[0])["flags"].GetUint(), 14u);
 }
 
+TEST_F(MapiDispatch, OutlookKeepsTheChosenAccountWhenTheImportWritesAnother) {
+    for (const bool smtpMode : {true, false}) {
+        FClient.Configure(std::string(kAccounts).insert(1, R"("importSets":{"0x0E28001F":"send-1"},)"));
+        FAccount.FProtocolKind = ums_Extended;
+        FAccount.FSMTPModus = smtpMode;
+        FAccount.FMailAdress = u"Vertrieb <sales@example.org>";
+        ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
+        const auto submits = TJournal(FClient.Journal()).Calls("SubmitMessage");
+        ASSERT_EQ(submits.size(), 1u);
+        EXPECT_EQ(Text((*submits[0])["props"], "0x0E28001F"), "send-2");
+        EXPECT_EQ(Text((*submits[0])["props"], "0x0E29001F"), "send-2");
+    }
+}
+
 TEST_F(MapiDispatch, PlainOutlookModeTakesRecipientsAndSubjectFromTheParsedMail) {
     FClient.Configure(kAccounts);
     FAccount.FProtocolKind = ums_Extended;
@@ -268,6 +282,32 @@ TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {
     TOrnMailClientSimpleRequestInfo request;
     request.FProfileName = u"Outlook";
     EXPECT_EQ(TOrnRapwareManager::GetMapiAccounts(request).Count(), 2u);
+}
+
+TEST_F(MapiDispatch, OutlooksLibraryAlreadyInTheProcessIsTheOneUsed) {
+    // A copy of the client under Outlook's name, loaded before the library looks: the registered one stays unused.
+    const std::wstring folder = reinterpret_cast<const wchar_t*>(TempPath().c_str()) + std::wstring(L"orn_loaded\\");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(TStandInClient::Path().c_str(), (folder + L"olmapi32.dll").c_str(), FALSE));
+    const HMODULE loaded = LoadLibraryW((folder + L"olmapi32.dll").c_str());
+    ASSERT_NE(loaded, nullptr);
+    for (const std::u16string client : {u"Microsoft Outlook", u""}) {
+        mapi::TMapiSession session;
+        session.MAPIClient = client;
+        session.Logon();
+        session.Logoff();
+    }
+    const auto ask = [&](const char* name) {
+        const auto call =
+            reinterpret_cast<int(WINAPI*)(char*, int)>(reinterpret_cast<void*>(GetProcAddress(loaded, name)));
+        std::string text(call(nullptr, 0) + 1, '\0');
+        text.resize(call(text.data(), static_cast<int>(text.size())));
+        return text;
+    };
+    EXPECT_EQ(TJournal(ask("StandInJournal")).Calls("MAPILogonEx").size(), 2u);
+    EXPECT_EQ(ask("StandInLeaks"), "");
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPILogonEx").empty());
+    FreeLibrary(loaded);
 }
 
 // A request as the export decodes it; rebuilding hands out the mail of the test.

@@ -171,14 +171,22 @@ TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
     }
 }
 
-TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
-    const TStandInClient client;
-    TRecordedLog log;
-    const TLoadedDll dll;
-    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
-    log.Take();
-    ASSERT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Simple", false)), ORN_OK);
-    const std::vector<std::string> lines = log.Take();
+// The detailed log of the built DLL, through a recording logging module, with the stand-in registered.
+class MapiExportsLog : public testing::Test {
+protected:
+    MapiExportsLog() {
+        EXPECT_EQ(ORN_EXPORT(FDll, ActivateDeveloperMode)(), ORN_OK);
+        FLog.Take();
+    }
+
+    const TStandInClient FClient;
+    TRecordedLog FLog;  // made before the library first logs
+    const TLoadedDll FDll;
+};
+
+TEST_F(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
+    ASSERT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Simple", false)), ORN_OK);
+    const std::vector<std::string> lines = FLog.Take();
     const std::vector<std::string> expected{
         "SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|SendMapiMail",
         "EnterChapter|TOrnSimpleMAPIDispatcher|Create",
@@ -202,18 +210,43 @@ TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
     }
 }
 
-TEST(MapiExportsLog, RegistrationWithoutAServerOfTheVersionNamesTheFileSearched) {
-    TRecordedLog log;
-    const TLoadedDll dll;
-    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+TEST_F(MapiExportsLog, RegistrationWithoutAServerOfTheVersionNamesTheFileSearched) {
     const std::wstring folder = TempFolder(L"orn_bridge_log");
     CopyFileW(FAKE_BRIDGE_SERVER_OLD, (folder + L"RwEasyMAPI32.exe").c_str(), FALSE);
-    log.Take();
-    EXPECT_EQ(dll.Command("RegisterRWEasyMAPI", R"({"bitness":32,"validateAdminRights":false,"filepath":)" +
-                                                    JsonString(Utf8Path(folder)) + "}"),
+    FLog.Take();
+    EXPECT_EQ(FDll.Command("RegisterRWEasyMAPI", R"({"bitness":32,"validateAdminRights":false,"filepath":)" +
+                                                     JsonString(Utf8Path(folder)) + "}"),
               ORN_FAILED);
-    EXPECT_THAT(log.Take(), Contains("SendFormat|2|Es konnte keine passender Com-Server ermittelt werden "
-                                     "(Filesuche \"%0:s\")|RwEasyMAPI32.exe"));
+    EXPECT_THAT(FLog.Take(), Contains("SendFormat|2|Es konnte keine passender Com-Server ermittelt werden "
+                                      "(Filesuche \"%0:s\")|RwEasyMAPI32.exe"));
+}
+
+TEST_F(MapiExportsLog, AccountPropertiesAreListedWithTheManagersUnsignedNumbers) {
+    FClient.Configure(R"({"accounts":[{"0x00010003":-1,"0x0002001F":"anna@example.org","0x02090003":60}]})");
+    ASSERT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"), HasSubstr("anna@example.org"));
+    const std::vector<std::string> lines = FLog.Take();
+    const auto list = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("SendList|27|Folgende MAPI-Eigenschaften wurden erkannt:|");
+    });
+    ASSERT_NE(list, lines.end());
+    EXPECT_THAT(*list, HasSubstr("|• PROP_ACCT_ID: 4294967295 |• PROP_ACCT_NAME: anna@example.org|"));
+    EXPECT_THAT(*list, HasSubstr("|• PROP_ACCT_TIMEOUT: 60|"));
+}
+
+TEST_F(MapiExportsLog, AFailedFlushEndsTheOutlookDispatchAsFailedThoughTheMailWasHandedOver) {
+    FClient.Configure(R"({"fail":{"FlushQueues":-2147467259},"accounts":[{"0x00010003":1,)"
+                      R"("0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
+    const std::vector<std::string> lines = FLog.Take();
+    const auto handedOver = std::find(lines.begin(), lines.end(), "SendMessage|28|E-Mail wurde erfolgreich versendet.");
+    const auto end = std::find(handedOver, lines.end(), "LeaveChapter|TOrnMapiOutlookSMTPDispatcher|DispatchMessage");
+    ASSERT_NE(end, lines.end());
+    const std::vector<std::string> tail(handedOver + 1, end);
+    ASSERT_EQ(tail.size(), 3u);
+    EXPECT_THAT(tail[0], testing::StartsWith("SendException|"));
+    EXPECT_THAT(tail[0], HasSubstr("IMAPIStatus.FlushQueues"));
+    EXPECT_EQ(tail[1], "SendMessage|2|Funktion wurde fehlerhaft durchgeführt.");
+    EXPECT_EQ(tail[2], "SendMessage|28|Mapi-Session Logout wird durchgeführt.");
 }
 
 TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
