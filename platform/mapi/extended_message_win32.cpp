@@ -1,8 +1,6 @@
 // A message in Extended MAPI: made in a folder of the default store, filled through properties and the MIME
 // converter, then submitted or shown in the client's compose window.
 #include <cstring>
-#include <optional>
-#include <vector>
 
 #include "platform/mapi/accounts.h"
 #include "platform/mapi/connection.h"
@@ -137,9 +135,6 @@ public:
         // for export alone, so the import takes them and the recipients are dropped after it.
         const bool withHeaders = flags & CCSF_SMTP;
         const ULONG importFlags = withHeaders ? CCSF_SMTP | CCSF_INCLUDE_BCC : 0;
-        // The converter writes the message's properties from the host's text, and nothing published says that it
-        // leaves the sending account alone: the account chosen before the import is kept.
-        const auto account = SendAccountTexts();
         const HRESULT result = converter->MIMEToMAPI(stream.Get(), &Message(), nullptr, importFlags);
         Check(result, u"IConverterSession.MIMEToMAPI");
         if (result != S_OK) {
@@ -148,9 +143,6 @@ public:
                              result);
         }
         if (!withHeaders) ClearRecipients();
-        for (const auto& [tag, text] : account) {
-            if (Text(tag) != text) SetText(tag, *text);
-        }
     }
 
     std::unique_ptr<TOlkAccount> SendUsingAccount() override {
@@ -270,43 +262,18 @@ private:
         Check(Message().SetProps(1, &value, nullptr), u"IMessage.SetProps");
     }
 
-    // The text property of a named property of the common set; 0 when the store does not know the name (and is not
-    // asked to create it).
-    ULONG NamedTag(LONG id, bool create) {
+    void SetNamedText(LONG id, std::u16string_view text) {
         MAPINAMEID name{};
         name.lpguid = const_cast<GUID*>(&PSETID_Common);
         name.ulKind = MNID_ID;
         name.Kind.lID = id;
         LPMAPINAMEID names[] = {&name};
         TMapiBuffer<SPropTagArray> tags(FConnection->Library->FreeBuffer());
-        Check(Message().GetIDsFromNames(1, names, create ? MAPI_CREATE : 0, tags.Put()), u"IMessage.GetIDsFromNames");
-        if (!tags || tags->cValues < 1 || PROP_TYPE(tags->aulPropTag[0]) == PT_ERROR) return 0;
-        return PROP_TAG(PT_UNICODE, PROP_ID(tags->aulPropTag[0]));
-    }
-
-    void SetNamedText(LONG id, std::u16string_view text) {
-        const ULONG tag = NamedTag(id, true);
-        if (!tag) throw EMapiError(u"Der Nachrichtenspeicher kennt die benannte Eigenschaft nicht.");
-        SetText(tag, text);
-    }
-
-    // Nothing when the message lacks the property.
-    std::optional<std::u16string> Text(ULONG tag) {
-        TMapiBuffer<SPropValue> value(FConnection->Library->FreeBuffer());
-        FConnection->GetOneProp(Message(), tag, value);
-        if (!value) return std::nullopt;
-        return FromWide(value->Value.lpszW);
-    }
-
-    // The properties that choose the account a message goes out through, as far as the message has them.
-    std::vector<std::pair<ULONG, std::optional<std::u16string>>> SendAccountTexts() {
-        std::vector<std::pair<ULONG, std::optional<std::u16string>>> texts;
-        for (const ULONG tag : {PR_PRIMARY_SEND_ACCT_W, PR_NEXT_SEND_ACCT_W, NamedTag(kLidInternetAccountName, false),
-                                NamedTag(kLidInternetAccountStamp, false)}) {
-            if (!tag) continue;
-            if (auto text = Text(tag)) texts.emplace_back(tag, std::move(text));
+        Check(Message().GetIDsFromNames(1, names, MAPI_CREATE, tags.Put()), u"IMessage.GetIDsFromNames");
+        if (!tags || tags->cValues < 1 || PROP_TYPE(tags->aulPropTag[0]) == PT_ERROR) {
+            throw EMapiError(u"Der Nachrichtenspeicher kennt die benannte Eigenschaft nicht.");
         }
-        return texts;
+        SetText(PROP_TAG(PT_UNICODE, PROP_ID(tags->aulPropTag[0])), text);
     }
 
     void ClearRecipients() {

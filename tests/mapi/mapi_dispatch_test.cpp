@@ -178,20 +178,6 @@ TEST_F(MapiDispatch, OutlookInSmtpModeImportsTheHeadersAndSwitchesToTheSendersAc
     EXPECT_EQ((*journal.Calls("FlushQueues")[0])["flags"].GetUint(), 14u);
 }
 
-TEST_F(MapiDispatch, OutlookKeepsTheChosenAccountWhenTheImportWritesAnother) {
-    for (const bool smtpMode : {true, false}) {
-        FClient.Configure(std::string(kAccounts).insert(1, R"("importSets":{"0x0E28001F":"send-1"},)"));
-        FAccount.FProtocolKind = ums_Extended;
-        FAccount.FSMTPModus = smtpMode;
-        FAccount.FMailAdress = u"Vertrieb <sales@example.org>";
-        ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
-        const auto submits = TJournal(FClient.Journal()).Calls("SubmitMessage");
-        ASSERT_EQ(submits.size(), 1u);
-        EXPECT_EQ(Text((*submits[0])["props"], "0x0E28001F"), "send-2");
-        EXPECT_EQ(Text((*submits[0])["props"], "0x0E29001F"), "send-2");
-    }
-}
-
 TEST_F(MapiDispatch, PlainOutlookModeTakesRecipientsAndSubjectFromTheParsedMail) {
     FClient.Configure(kAccounts);
     FAccount.FProtocolKind = ums_Extended;

@@ -42,7 +42,6 @@ struct TConfig {
     ULONG SimpleDialogResult = 0;
     bool WideSend = true;
     size_t GetNextFailsAt = 0;  // the first account for which a configured failure of GetNext comes
-    TProps ImportSets;          // texts that the converter writes over the message's properties on each import
 };
 
 // The stand-in's whole state; calls come from one thread, but the lock keeps the journal whole anyway.

@@ -281,11 +281,6 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInConfigure(const char* json) 
     if (document.HasMember("simpleDialogResult")) config.SimpleDialogResult = document["simpleDialogResult"].GetUint();
     if (document.HasMember("wideSend")) config.WideSend = document["wideSend"].GetBool();
     if (document.HasMember("getNextFailsAt")) config.GetNextFailsAt = document["getNextFailsAt"].GetUint();
-    if (document.HasMember("importSets")) {
-        for (const auto& member : document["importSets"].GetObject()) {
-            config.ImportSets[strtoul(member.name.GetString(), nullptr, 16)] = FromUtf8(member.value.GetString());
-        }
-    }
     const std::scoped_lock lock(Client().Lock);
     Client().Config = std::move(config);
     Client().Journal.clear();

@@ -366,7 +366,6 @@ public:
         message->MimeFlags = flags;
         message->Recipients.clear();
         ConvertHeaders(mime, flags & 0x20, *message);
-        for (const auto& [tag, value] : Client().Config.ImportSets) message->Props[tag] = value;
         return S_OK;
     }
     STDMETHOD(MAPIToMIMEStm)(IMessage* message, IStream* stream, ULONG flags) override {
