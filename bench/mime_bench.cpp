@@ -3,6 +3,8 @@
 #include <gmime/gmime.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <stdexcept>
 
 #include "measure.h"
@@ -81,10 +83,18 @@ void Scaling(const std::string& name, double small, double large) {
     PrintRow(name, Milliseconds(large), Milliseconds(small), large / small, 6.5);
 }
 
+// `mime_bench profile small|large|parts N` runs only the engine, N times, for a profiler.
+int Profile(std::string_view name, int runs) {
+    const std::string mail = name == "small" ? SmallMail() : name == "large" ? LargeMail(25 * kMiB) : ManyPartsMail(1000);
+    for (int i = 0; i < runs; ++i) ThroughEngine(mail);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     try {
+        if (argc == 4 && std::string_view(argv[1]) == "profile") return Profile(argv[2], std::atoi(argv[3]));
         g_mime_init();
         PrintHeader();
         Compare("a 5 KB mail", SmallMail(), 1);
