@@ -33,7 +33,10 @@ double MedianSeconds(Work&& work, int samples = 7) {
 
 inline std::string Milliseconds(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, seconds < 0.001 ? "%.4f ms" : seconds < 0.1 ? "%.2f ms" : "%.0f ms",
+    std::snprintf(text, sizeof text,
+                  seconds < 0.001 ? "%.4f ms"
+                  : seconds < 0.1 ? "%.2f ms"
+                                  : "%.0f ms",
                   seconds * 1000);
     return text;
 }

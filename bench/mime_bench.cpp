@@ -4,8 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <stdexcept>
+#include <string_view>
 
 #include "measure.h"
 #include "mime/message.h"
@@ -85,7 +85,9 @@ void Scaling(const std::string& name, double small, double large) {
 
 // `mime_bench profile small|large|parts N` runs only the engine, N times, for a profiler.
 int Profile(std::string_view name, int runs) {
-    const std::string mail = name == "small" ? SmallMail() : name == "large" ? LargeMail(25 * kMiB) : ManyPartsMail(1000);
+    const std::string mail = name == "small"   ? SmallMail()
+                             : name == "large" ? LargeMail(25 * kMiB)
+                                               : ManyPartsMail(1000);
     for (int i = 0; i < runs; ++i) ThroughEngine(mail);
     return 0;
 }
@@ -100,10 +102,13 @@ int main(int argc, char** argv) {
         Compare("a 5 KB mail", SmallMail(), 1);
         const TTimes large = Compare("a 25 MiB attachment", LargeMail(25 * kMiB), 0.5);
         const TTimes parts = Compare("1,000 parts", ManyPartsMail(1000), 1);
-        Scaling("5 x the size: 125 MiB against 25 MiB", large.Ours, MedianSeconds([&] {
-                    static const std::string mail = LargeMail(125 * kMiB);
-                    ThroughEngine(mail);
-                }, 3));
+        Scaling("5 x the size: 125 MiB against 25 MiB", large.Ours,
+                MedianSeconds(
+                    [&] {
+                        static const std::string mail = LargeMail(125 * kMiB);
+                        ThroughEngine(mail);
+                    },
+                    3));
         Scaling("5 x the parts: 5,000 against 1,000", parts.Ours, MedianSeconds([&] {
                     static const std::string mail = ManyPartsMail(5000);
                     ThroughEngine(mail);
