@@ -191,7 +191,7 @@ std::string DecodeWithTable(std::string_view text) {
 // ---- The send ----
 
 struct TSend {
-    std::string MimeText;
+    size_t MimeSize;
     std::string Request;  // Base64, as the host passes it
 };
 
@@ -199,10 +199,7 @@ TSend MakeSend(std::string mail, int port) {
     TSendRequest request;
     request.Port = port;
     request.Mail = std::move(mail);
-    TSend send{std::move(request.Mail), {}};
-    request.Mail = send.MimeText;
-    send.Request = ToBase64(request.Json());
-    return send;
+    return {request.Mail.size(), ToBase64(request.Json())};
 }
 
 class TBench {
@@ -218,7 +215,7 @@ public:
                     throw std::runtime_error("SendSMTPMail failed");
                 }
                 const std::vector<TSmtpSession> sessions = FServer.TakeSessions();
-                if (sessions.size() != 1 || !sessions[0].DataEnded || sessions[0].DataSize < send.MimeText.size()) {
+                if (sessions.size() != 1 || !sessions[0].DataEnded || sessions[0].DataSize < send.MimeSize) {
                     throw std::runtime_error("The server did not get the whole mail");
                 }
             },
@@ -263,9 +260,8 @@ int main() {
             PrintRow("DLL: SendSMTPMail with a 25 MiB attachment", Milliseconds(sendTime),
                      "floor " + Milliseconds(floor), sendTime / floor, 6);
             const int64_t peak = bench.PeakHeap(send);
-            PrintRow("DLL: peak heap added by that call", Megabytes(peak),
-                     "MIME text " + Megabytes(send.MimeText.size()), static_cast<double>(peak) / send.MimeText.size(),
-                     6);
+            PrintRow("DLL: peak heap added by that call", Megabytes(peak), "MIME text " + Megabytes(send.MimeSize),
+                     static_cast<double>(peak) / send.MimeSize, 6);
         }
         const TSend large = MakeSend(LargeMail(125 * kMiB), bench.Port());
         const double largeTime = bench.Send(large);
