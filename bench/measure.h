@@ -10,25 +10,41 @@
 
 namespace orn::bench {
 
-// The median time of one call of `work`, in seconds. Quick work runs in batches of at least 10 ms, so that the clock's
-// resolution does not count; every sample is taken after one unmeasured call that warms caches and the heap.
-template <class Work>
-double MedianSeconds(Work&& work, int samples = 7) {
+struct TComparison {
+    double Ours;     // seconds for one call, median
+    double Against;  // the same for the reference
+    double Ratio;    // the median of the ratios of the pairs
+};
+
+// Times `ours` and `against` in turns, so that a machine whose load changes slows both alike, and answers the medians.
+// Quick work runs in batches of at least 20 ms, so that the clock's resolution does not count; one unmeasured call of
+// each warms caches and the heap first.
+template <class Ours, class Against>
+TComparison Compare(Ours&& ours, Against&& against, int pairs = 9) {
     using Clock = std::chrono::steady_clock;
-    const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
-    Clock::time_point start = Clock::now();
-    work();
-    const double once = seconds(Clock::now() - start);
-    const int batch = once >= 0.01 ? 1 : std::max(1, static_cast<int>(0.01 / std::max(once, 1e-7)));
-    if (once > 2) samples = std::min(samples, 3);
-    std::vector<double> times;
-    for (int s = 0; s < samples; ++s) {
-        start = Clock::now();
+    const auto batchOf = [](auto& work) {
+        const Clock::time_point start = Clock::now();
+        work();
+        const double once = std::chrono::duration<double>(Clock::now() - start).count();
+        return std::max(1, static_cast<int>(0.02 / std::max(once, 1e-7)));
+    };
+    const auto time = [](auto& work, int batch) {
+        const Clock::time_point start = Clock::now();
         for (int i = 0; i < batch; ++i) work();
-        times.push_back(seconds(Clock::now() - start) / batch);
+        return std::chrono::duration<double>(Clock::now() - start).count() / batch;
+    };
+    const int oursBatch = batchOf(ours), againstBatch = batchOf(against);
+    std::vector<double> oursTimes, againstTimes, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        oursTimes.push_back(time(ours, oursBatch));
+        againstTimes.push_back(time(against, againstBatch));
+        ratios.push_back(oursTimes.back() / againstTimes.back());
     }
-    std::nth_element(times.begin(), times.begin() + samples / 2, times.end());
-    return times[samples / 2];
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+        return values[values.size() / 2];
+    };
+    return {median(oursTimes), median(againstTimes), median(ratios)};
 }
 
 inline std::string Milliseconds(double seconds) {

@@ -60,27 +60,26 @@ size_t ThroughGMime(const std::string& mail) {
     return size;
 }
 
-struct TTimes {
-    double Ours;
-    double GMime;
-};
-
-TTimes Compare(const std::string& name, const std::string& mail, double limit) {
-    // Both must have written about the mail they read, or one of them skipped work.
+// Both must write about the mail they read, or one of them skipped work.
+void RequireRoundTrip(const std::string& name, const std::string& mail) {
     for (const size_t written : {ThroughEngine(mail), ThroughGMime(mail)}) {
         if (written < mail.size() * 9 / 10 || written > mail.size() * 11 / 10) {
             throw std::runtime_error(name + ": " + std::to_string(mail.size()) + " bytes came back as " +
                                      std::to_string(written));
         }
     }
-    const TTimes times{MedianSeconds([&] { ThroughEngine(mail); }), MedianSeconds([&] { ThroughGMime(mail); })};
-    PrintRow("parse and assemble " + name, Milliseconds(times.Ours), "GMime " + Milliseconds(times.GMime),
-             times.Ours / times.GMime, limit);
-    return times;
 }
 
-void Scaling(const std::string& name, double small, double large) {
-    PrintRow(name, Milliseconds(large), Milliseconds(small), large / small, 6.5);
+void AgainstGMime(const std::string& name, const std::string& mail, double limit) {
+    RequireRoundTrip(name, mail);
+    const TComparison times = Compare([&] { ThroughEngine(mail); }, [&] { ThroughGMime(mail); });
+    PrintRow("parse and assemble " + name, Milliseconds(times.Ours), "GMime " + Milliseconds(times.Against),
+             times.Ratio, limit);
+}
+
+void Scaling(const std::string& name, const std::string& large, const std::string& small, int pairs) {
+    const TComparison times = Compare([&] { ThroughEngine(large); }, [&] { ThroughEngine(small); }, pairs);
+    PrintRow(name, Milliseconds(times.Ours), Milliseconds(times.Against), times.Ratio, 6.5);
 }
 
 // `mime_bench profile small|large|parts N` runs only the engine, N times, for a profiler.
@@ -99,20 +98,13 @@ int main(int argc, char** argv) {
         if (argc == 4 && std::string_view(argv[1]) == "profile") return Profile(argv[2], std::atoi(argv[3]));
         g_mime_init();
         PrintHeader();
-        Compare("a 5 KB mail", SmallMail(), 1);
-        const TTimes large = Compare("a 25 MiB attachment", LargeMail(25 * kMiB), 0.5);
-        const TTimes parts = Compare("1,000 parts", ManyPartsMail(1000), 1);
-        Scaling("5 x the size: 125 MiB against 25 MiB", large.Ours,
-                MedianSeconds(
-                    [&] {
-                        static const std::string mail = LargeMail(125 * kMiB);
-                        ThroughEngine(mail);
-                    },
-                    3));
-        Scaling("5 x the parts: 5,000 against 1,000", parts.Ours, MedianSeconds([&] {
-                    static const std::string mail = ManyPartsMail(5000);
-                    ThroughEngine(mail);
-                }));
+        AgainstGMime("a 5 KB mail", SmallMail(), 1);
+        const std::string large = LargeMail(25 * kMiB);
+        AgainstGMime("a 25 MiB attachment", large, 0.5);
+        const std::string parts = ManyPartsMail(1000);
+        AgainstGMime("1,000 parts", parts, 1);
+        Scaling("5 x the size: 125 MiB against 25 MiB", LargeMail(125 * kMiB), large, 5);
+        Scaling("5 x the parts: 5,000 against 1,000", ManyPartsMail(5000), parts, 9);
         g_mime_shutdown();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mime_bench: %s\n", error.what());

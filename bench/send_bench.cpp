@@ -206,38 +206,28 @@ class TBench {
 public:
     TBench() { CountHeapOf(FDll.Handle()); }
 
-    // Seconds for one call; throws unless the whole mail arrived.
-    double Send(const TSend& send) {
-        const auto call = ORN_EXPORT(FDll, SendSMTPMail);
-        return MedianSeconds(
-            [&] {
-                if (call(send.Request.c_str(), static_cast<int32_t>(send.Request.size())) != ORN_OK) {
-                    throw std::runtime_error("SendSMTPMail failed");
-                }
-                const std::vector<TSmtpSession> sessions = FServer.TakeSessions();
-                if (sessions.size() != 1 || !sessions[0].DataEnded || sessions[0].DataSize < send.MimeSize) {
-                    throw std::runtime_error("The server did not get the whole mail");
-                }
-            },
-            3);
+    // One call; throws unless the whole mail arrived.
+    void Send(const TSend& send) {
+        if (ORN_EXPORT(FDll, SendSMTPMail)(send.Request.c_str(), static_cast<int32_t>(send.Request.size())) != ORN_OK) {
+            throw std::runtime_error("SendSMTPMail failed");
+        }
+        const std::vector<TSmtpSession> sessions = FServer.TakeSessions();
+        if (sessions.size() != 1 || !sessions[0].DataEnded || sessions[0].DataSize < send.MimeSize) {
+            throw std::runtime_error("The server did not get the whole mail");
+        }
     }
 
     // The most heap that one call held beyond what the DLL held before it.
     int64_t PeakHeap(const TSend& send) {
         const int64_t before = gLiveBytes;
         gPeakBytes = before;
-        ORN_EXPORT(FDll, SendSMTPMail)(send.Request.c_str(), static_cast<int32_t>(send.Request.size()));
-        FServer.TakeSessions();
+        Send(send);
         return gPeakBytes - before;
     }
 
-    static double Floor(const TSend& send) {
-        return MedianSeconds(
-            [&] {
-                TSink sink;
-                sink.Write(DecodeWithTable(send.Request));
-            },
-            3);
+    static void Floor(const TSend& send) {
+        TSink sink;
+        sink.Write(DecodeWithTable(send.Request));
     }
 
     int Port() const { return FServer.Port(); }
@@ -252,21 +242,17 @@ private:
 int main() {
     try {
         TBench bench;
-        double sendTime;
-        {
-            const TSend send = MakeSend(LargeMail(25 * kMiB), bench.Port());
-            sendTime = bench.Send(send);
-            const double floor = TBench::Floor(send);
-            PrintRow("DLL: SendSMTPMail with a 25 MiB attachment", Milliseconds(sendTime),
-                     "floor " + Milliseconds(floor), sendTime / floor, 6);
-            const int64_t peak = bench.PeakHeap(send);
-            PrintRow("DLL: peak heap added by that call", Megabytes(peak), "MIME text " + Megabytes(send.MimeSize),
-                     static_cast<double>(peak) / send.MimeSize, 6);
-        }
+        const TSend send = MakeSend(LargeMail(25 * kMiB), bench.Port());
+        const TComparison times = Compare([&] { bench.Send(send); }, [&] { TBench::Floor(send); }, 5);
+        PrintRow("DLL: SendSMTPMail with a 25 MiB attachment", Milliseconds(times.Ours),
+                 "floor " + Milliseconds(times.Against), times.Ratio, 6);
+        const int64_t peak = bench.PeakHeap(send);
+        PrintRow("DLL: peak heap added by that call", Megabytes(peak), "MIME text " + Megabytes(send.MimeSize),
+                 static_cast<double>(peak) / send.MimeSize, 6);
         const TSend large = MakeSend(LargeMail(125 * kMiB), bench.Port());
-        const double largeTime = bench.Send(large);
-        PrintRow("DLL: 5 x the size: 125 MiB against 25 MiB", Milliseconds(largeTime), Milliseconds(sendTime),
-                 largeTime / sendTime, 6.5);
+        const TComparison scaling = Compare([&] { bench.Send(large); }, [&] { bench.Send(send); }, 3);
+        PrintRow("DLL: 5 x the size: 125 MiB against 25 MiB", Milliseconds(scaling.Ours), Milliseconds(scaling.Against),
+                 scaling.Ratio, 6.5);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "send_bench: %s\n", error.what());
         return 1;

@@ -1,6 +1,7 @@
 // The road of SendSMTPMail without Windows, for a profiler: the export frame decodes a request with the 25 MiB mail,
 // the dispatcher rebuilds and sends it to a server in memory that answers every command and counts the data.
-// `send_road [N]` sends it N times and prints the median time of one send.
+// `send_road [N]` sends it N times and prints the fastest.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -98,19 +99,21 @@ int main(int argc, char** argv) {
             JsonString(mail) + "}");
         size_t received = 0;
         SmtpTransportFactory() = [&] { return std::make_unique<TCountingServer>(received); };
-        const double seconds = MedianSeconds(
-            [&] {
-                received = 0;
-                const int result = TOrnMailDataWrapper::SetData<TOrnMailSmtpDispatcherRequest>(
-                    request.c_str(), static_cast<int32_t>(request.size()),
-                    [](TOrnMailSmtpDispatcherRequest* r) { return TOrnMailSmtpDispatcher::HandleSendMail(r); });
-                if (result != 0 || received < mail.size()) {
-                    throw std::runtime_error("The mail was not sent whole: result " + std::to_string(result) + ", " +
-                                             std::to_string(received) + " bytes");
-                }
-            },
-            runs);
-        std::printf("send of a 25 MiB attachment, native: %s\n", Milliseconds(seconds).c_str());
+        double fastest = 1e9;
+        for (int i = 0; i < runs; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            received = 0;
+            const int result = TOrnMailDataWrapper::SetData<TOrnMailSmtpDispatcherRequest>(
+                request.c_str(), static_cast<int32_t>(request.size()),
+                [](TOrnMailSmtpDispatcherRequest* r) { return TOrnMailSmtpDispatcher::HandleSendMail(r); });
+            if (result != 0 || received < mail.size()) {
+                throw std::runtime_error("The mail was not sent whole: result " + std::to_string(result) + ", " +
+                                         std::to_string(received) + " bytes");
+            }
+            fastest =
+                std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        std::printf("send of a 25 MiB attachment, native: %s\n", Milliseconds(fastest).c_str());
     } catch (const std::exception& error) {
         for (const auto& message : DLLMessageList()) {
             std::fprintf(stderr, "%s\n", Narrow(message->FMessageText).c_str());
