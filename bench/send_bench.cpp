@@ -23,7 +23,8 @@ namespace {
 
 // ---- The heap of the DLL ----
 
-// Every allocation of the DLL goes through its imports of the C run time, which are bent to these counters.
+// Every allocation of the DLL goes through its imports of the C run time (operator new too, since libstdc++ is linked
+// into it), which are bent to these counters.
 std::atomic<int64_t> gLiveBytes{0};
 std::atomic<int64_t> gPeakBytes{0};
 void*(__cdecl* gMalloc)(size_t);
@@ -31,6 +32,7 @@ void*(__cdecl* gCalloc)(size_t, size_t);
 void*(__cdecl* gRealloc)(void*, size_t);
 void(__cdecl* gFree)(void*);
 size_t(__cdecl* gMsize)(void*);
+char*(__cdecl* gStrdup)(const char*);
 
 void Count(int64_t bytes) {
     const int64_t live = gLiveBytes += bytes;
@@ -58,6 +60,12 @@ void* __cdecl CountingRealloc(void* old, size_t size) {
     return memory;
 }
 
+char* __cdecl CountingStrdup(const char* text) {
+    char* copy = gStrdup(text);
+    if (copy) Count(gMsize(copy));
+    return copy;
+}
+
 void __cdecl CountingFree(void* memory) {
     if (memory) Count(-static_cast<int64_t>(gMsize(memory)));
     gFree(memory);
@@ -76,13 +84,15 @@ void CountHeapOf(HMODULE module) {
     find(gRealloc, "realloc");
     find(gFree, "free");
     find(gMsize, "_msize");
+    find(gStrdup, "_strdup");
     const struct {
         const char* Name;
         void* Counter;
     } hooks[] = {{"malloc", reinterpret_cast<void*>(&CountingMalloc)},
                  {"calloc", reinterpret_cast<void*>(&CountingCalloc)},
                  {"realloc", reinterpret_cast<void*>(&CountingRealloc)},
-                 {"free", reinterpret_cast<void*>(&CountingFree)}};
+                 {"free", reinterpret_cast<void*>(&CountingFree)},
+                 {"_strdup", reinterpret_cast<void*>(&CountingStrdup)}};
 
     auto* base = reinterpret_cast<BYTE*>(module);
     const auto* nt = reinterpret_cast<IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
@@ -102,10 +112,11 @@ void CountHeapOf(HMODULE module) {
                 VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &protection);
                 slots->u1.Function = reinterpret_cast<ULONG_PTR>(hook.Counter);
                 VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
-                ++bent;
+                if (hook.Counter != reinterpret_cast<void*>(&CountingStrdup)) ++bent;
             }
         }
     }
+    // _strdup may be missing; the other four are what the C++ run time allocates through.
     if (bent != 4) throw std::runtime_error("The DLL does not import malloc, calloc, realloc and free from msvcrt");
 }
 
