@@ -1,6 +1,6 @@
 // SendSMTPMail through the built DLL, as a host calls it, with a 25 MiB attachment to a loopback server, against a
 // floor: the least any implementation must do, decoding the request's Base64 once with a table and writing the bytes to
-// a socket. Also the heap that the call adds at its peak, and the time for five times the size.
+// a socket. Also the heap that the call adds at its peak, and the time for five times the size and the parts.
 #include <winsock2.h>
 
 #include <array>
@@ -260,9 +260,16 @@ int main() {
         const int64_t peak = bench.PeakHeap(send);
         PrintRow("DLL: peak heap added by that call", Megabytes(peak), "MIME text " + Megabytes(send.MimeSize),
                  static_cast<double>(peak) / send.MimeSize, 6);
-        const TSend large = MakeSend(LargeMail(125 * kMiB), bench.Port());
-        const TComparison scaling = Compare([&] { bench.Send(large); }, [&] { bench.Send(send); }, 3);
-        PrintRow("DLL: 5 x the size: 125 MiB against 25 MiB", Milliseconds(scaling.Ours), Milliseconds(scaling.Against),
+        {
+            const TSend large = MakeSend(LargeMail(125 * kMiB), bench.Port());
+            const TComparison scaling = Compare([&] { bench.Send(large); }, [&] { bench.Send(send); }, 3);
+            PrintRow("DLL: 5 x the size: 125 MiB against 25 MiB", Milliseconds(scaling.Ours),
+                     Milliseconds(scaling.Against), scaling.Ratio, 6.5);
+        }
+        const TSend parts = MakeSend(ManyPartsMail(1000), bench.Port());
+        const TSend moreParts = MakeSend(ManyPartsMail(5000), bench.Port());
+        const TComparison scaling = Compare([&] { bench.Send(moreParts); }, [&] { bench.Send(parts); }, 5);
+        PrintRow("DLL: 5 x the parts: 5,000 against 1,000", Milliseconds(scaling.Ours), Milliseconds(scaling.Against),
                  scaling.Ratio, 6.5);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "send_bench: %s\n", error.what());

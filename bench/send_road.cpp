@@ -1,6 +1,6 @@
 // The road of SendSMTPMail without Windows, for a profiler: the export frame decodes a request with the 25 MiB mail,
 // the dispatcher rebuilds and sends it to a server in memory that answers every command and counts the data.
-// `send_road [N]` sends it N times and prints the fastest.
+// `send_road [N [PARTS]]` sends it N times and prints the fastest; with PARTS, a mail of that many parts instead.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +92,7 @@ std::string JsonString(std::string_view text) {
 int main(int argc, char** argv) {
     try {
         const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-        const std::string mail = LargeMail(25 * kMiB);
+        const std::string mail = argc > 2 ? ManyPartsMail(std::atoi(argv[2])) : LargeMail(25 * kMiB);
         const std::string request = Base64EncodeLines(
             R"({"mailAccount":{"port":25,"host":"memory.test","mailAdress":"anna@example.org","protocolKind":"ums_SMTP",)"
             R"("tLSMode":"mtmNone","username":"","password":"","sASL_Authentification":false},"mailMessageText":)" +
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             fastest =
                 std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
-        std::printf("send of a 25 MiB attachment, native: %s\n", Milliseconds(fastest).c_str());
+        std::printf("one send, native: %s\n", Milliseconds(fastest).c_str());
     } catch (const std::exception& error) {
         for (const auto& message : DLLMessageList()) {
             std::fprintf(stderr, "%s\n", Narrow(message->FMessageText).c_str());
