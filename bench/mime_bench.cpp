@@ -82,11 +82,13 @@ void Scaling(const std::string& name, const std::string& large, const std::strin
     PrintRow(name, Milliseconds(times.Ours), Milliseconds(times.Against), times.Ratio, 6.5);
 }
 
-// `mime_bench profile small|large|parts N` runs only the engine, N times, for a profiler.
+// `mime_bench profile small|large|larger|parts|more-parts N` runs only the engine, N times, for a profiler.
 int Profile(std::string_view name, int runs) {
-    const std::string mail = name == "small"   ? SmallMail()
-                             : name == "large" ? LargeMail(25 * kMiB)
-                                               : ManyPartsMail(1000);
+    const std::string mail = name == "small"    ? SmallMail()
+                             : name == "large"  ? LargeMail(25 * kMiB)
+                             : name == "larger" ? LargeMail(125 * kMiB)
+                             : name == "parts"  ? ManyPartsMail(1000)
+                                                : ManyPartsMail(5000);
     for (int i = 0; i < runs; ++i) ThroughEngine(mail);
     return 0;
 }
