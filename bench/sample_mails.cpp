@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 
 namespace orn::bench {
 namespace {
@@ -97,59 +98,71 @@ std::string Letter(int paragraphs) {
     return text;
 }
 
+// The message header of a multipart mail and its preamble.
+std::string Multipart(std::string_view subtype, std::string_view boundary) {
+    std::string mail = kHeader;
+    mail.append("Content-Type: multipart/")
+        .append(subtype)
+        .append("; boundary=\"")
+        .append(boundary)
+        .append("\"\r\n\r\n");
+    mail += "This is a multi-part message in MIME format.\r\n\r\n";
+    return mail;
+}
+
+void AppendDelimiter(std::string& mail, std::string_view boundary, bool last = false) {
+    mail.append("--").append(boundary).append(last ? "--\r\n" : "\r\n");
+}
+
+void AppendText(std::string& mail, std::string_view boundary, std::string_view subtype, const std::string& text) {
+    AppendDelimiter(mail, boundary);
+    mail.append("Content-Type: text/").append(subtype).append("; charset=\"iso-8859-1\"\r\n");
+    mail += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
+    AppendQuotedPrintable(mail, text);
+}
+
+void AppendAttachment(std::string& mail, std::string_view boundary, const std::string& name, const std::string& bytes) {
+    AppendDelimiter(mail, boundary);
+    mail += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
+    mail += "Content-Transfer-Encoding: base64\r\n";
+    mail += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
+    AppendBase64Lines(mail, bytes);
+}
+
 }  // namespace
 
 std::string SmallMail() {
-    std::string mail = kHeader;
-    mail += "Content-Type: multipart/alternative; boundary=\"----=_alt_0001\"\r\n\r\n";
-    mail += "This is a multi-part message in MIME format.\r\n\r\n";
-    mail += "------=_alt_0001\r\n";
-    mail += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
-    AppendQuotedPrintable(mail, Letter(5));
-    mail += "------=_alt_0001\r\n";
-    mail += "Content-Type: text/html; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
+    constexpr std::string_view kBoundary = "----=_alt_0001";
+    std::string mail = Multipart("alternative", kBoundary);
+    AppendText(mail, kBoundary, "plain", Letter(5));
     std::string html = "<html><body>\n";
     for (int i = 0; i < 5; ++i) html.append("<p>").append(kParagraph).append("</p>\n");
-    AppendQuotedPrintable(mail, html + "</body></html>\n");
-    mail += "------=_alt_0001--\r\n";
+    AppendText(mail, kBoundary, "html", html + "</body></html>\n");
+    AppendDelimiter(mail, kBoundary, true);
     return mail;
 }
 
 std::string LargeMail(size_t attachmentBytes) {
-    std::string mail = kHeader;
-    mail += "Content-Type: multipart/mixed; boundary=\"----=_mix_0001\"\r\n\r\n";
-    mail += "This is a multi-part message in MIME format.\r\n\r\n";
-    mail += "------=_mix_0001\r\n";
-    mail += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n";
-    AppendQuotedPrintable(mail, Letter(2));
-    mail += "------=_mix_0001\r\n";
-    mail += "Content-Type: application/octet-stream; name=\"archiv.bin\"\r\nContent-Transfer-Encoding: base64\r\n";
-    mail += "Content-Disposition: attachment; filename=\"archiv.bin\"\r\n\r\n";
-    AppendBase64Lines(mail, RandomBytes(attachmentBytes, 1));
-    mail += "------=_mix_0001--\r\n";
+    constexpr std::string_view kBoundary = "----=_mix_0001";
+    std::string mail = Multipart("mixed", kBoundary);
+    AppendText(mail, kBoundary, "plain", Letter(2));
+    AppendAttachment(mail, kBoundary, "archiv.bin", RandomBytes(attachmentBytes, 1));
+    AppendDelimiter(mail, kBoundary, true);
     return mail;
 }
 
 std::string ManyPartsMail(size_t parts) {
-    std::string mail = kHeader;
-    mail += "Content-Type: multipart/mixed; boundary=\"----=_mix_0002\"\r\n\r\n";
-    mail += "This is a multi-part message in MIME format.\r\n\r\n";
+    constexpr std::string_view kBoundary = "----=_mix_0002";
+    std::string mail = Multipart("mixed", kBoundary);
     const std::string text = Letter(2);
     for (size_t i = 0; i < parts; ++i) {
-        mail += "------=_mix_0002\r\n";
         if (i % 2 == 0) {
-            mail += "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n";
-            mail += "Content-Transfer-Encoding: quoted-printable\r\n\r\n";
-            AppendQuotedPrintable(mail, text);
+            AppendText(mail, kBoundary, "plain", text);
         } else {
-            const std::string name = "teil" + std::to_string(i) + ".bin";
-            mail += "Content-Type: application/octet-stream; name=\"" + name + "\"\r\n";
-            mail += "Content-Transfer-Encoding: base64\r\n";
-            mail += "Content-Disposition: attachment; filename=\"" + name + "\"\r\n\r\n";
-            AppendBase64Lines(mail, RandomBytes(684, i));
+            AppendAttachment(mail, kBoundary, "teil" + std::to_string(i) + ".bin", RandomBytes(684, i));
         }
     }
-    mail += "------=_mix_0002--\r\n";
+    AppendDelimiter(mail, kBoundary, true);
     return mail;
 }
 
