@@ -1,4 +1,4 @@
-// Timing and the rows of the table that ./dev bench prints. Both benchmark programs write rows of the same five
+// Timing and the rows of the table that ./dev bench prints. Both benchmark programs write rows of the same six
 // columns, so that their output reads as one table.
 #pragma once
 
