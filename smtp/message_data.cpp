@@ -38,6 +38,12 @@ size_t HeaderEnd(std::string_view bytes) {
     return std::string_view::npos;
 }
 
+// The first CR or LF from `from` on, or the end.
+size_t FindLineBreak(std::string_view bytes, size_t from) {
+    while (from < bytes.size() && bytes[from] != '\r' && bytes[from] != '\n') ++from;
+    return from;
+}
+
 }  // namespace
 
 std::string ReadHeaderText(TStream& message) {
@@ -90,30 +96,39 @@ TMessageHeader ReadHeaderWithoutBcc(TStream& message) {
     return header;
 }
 
+// Lines that already end in CR LF and begin with no dot go out as they are, in one piece with their neighbours; only a
+// lone CR or LF and a leading dot break the run.
 void TDotStuffer::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (FAfterCR && bytes[0] == '\n') bytes.remove_prefix(1);
-        FAfterCR = false;
-        if (bytes.empty()) return;
-        if (FAtLineStart && bytes[0] == '.') FOut(".");
-        const size_t end = bytes.find_first_of("\r\n");
-        if (end == std::string_view::npos) {
-            FOut(bytes);
+    if (bytes.empty()) return;
+    if (FAfterCR && bytes[0] == '\n') bytes.remove_prefix(1);
+    FAfterCR = false;
+    size_t run = 0;  // the start of what goes out unchanged
+    const auto flush = [&](size_t end) {
+        if (end > run) FOut(bytes.substr(run, end - run));
+    };
+    for (size_t at = 0; at < bytes.size();) {
+        if (FAtLineStart && bytes[at] == '.') {
+            flush(at);
+            FOut(".");
+            run = at;
+        }
+        at = FindLineBreak(bytes, at);
+        if (at == bytes.size()) {
             FAtLineStart = false;
-            return;
+            break;
         }
-        FOut(bytes.substr(0, end));
-        FOut("\r\n");
+        if (bytes[at] == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+            at += 2;
+        } else {
+            // A lone line end; a CR at the end of the block may still find its LF in the next.
+            flush(at);
+            FOut("\r\n");
+            FAfterCR = bytes[at] == '\r' && at + 1 == bytes.size();
+            run = ++at;
+        }
         FAtLineStart = true;
-        if (bytes[end] == '\r') {
-            if (end + 1 < bytes.size() && bytes[end + 1] == '\n') {
-                bytes.remove_prefix(end + 2);
-                continue;
-            }
-            FAfterCR = true;
-        }
-        bytes.remove_prefix(end + 1);
     }
+    flush(bytes.size());
 }
 
 }  // namespace orn

@@ -27,6 +27,10 @@ bool TOrnMailSmtpDispatcher::HandleSendMail(TOrnMailSmtpDispatcherRequest* aValu
             aValue->Rebuild();
             Log(lmtResult, u"Mail-Message wird zugeordnet.");
             message = std::move(aValue->FMailMessage);
+            // The send needs only the parsed message. The text it came from, held as UTF-16 by the request and the
+            // message, is twice the size of the mail, and nothing reads it after the parse.
+            aValue->FMailMessageText = {};
+            if (message) message->SetMimeMessage({});
             const bool sent = message && SendMail(*account, *message);
             release();
             return sent;

@@ -1,7 +1,7 @@
 // The forms of Send that take the message in another shape, most of them finding the envelope in it.
 #include "mime/header_text.h"
-#include "mime/streams.h"
 #include "platform/runtime/format.h"
+#include "platform/runtime/stream.h"
 #include "platform/runtime/text.h"
 #include "smtp/message_data.h"
 #include "smtp/smtp_client.h"
@@ -34,7 +34,8 @@ void TSmtpProtocolClient::Send(TMimeMessage& Message) {
     for (TMailAddressList* list : {Message.To_(), Message.CC(), Message.BCC()}) CollectAddresses(list, recipients);
     if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
 
-    TAnsiStringMIMEStream stream;
+    // In blocks: a large mail grown in one string would need room for twice its size while it grows.
+    TBlockStream stream;
     if (const TMimeResult result = Message.AssembleMessage(&stream, false); result != 0) {
         throw EMimeError(Format(u"Mail message assembly failed with error %d", {static_cast<int32_t>(result)}),
                          kErrorAssemblyFailed, static_cast<int32_t>(result));

@@ -93,4 +93,42 @@ std::string& TMemoryStream::Writable() {
     return FOwned;
 }
 
+int64_t TBlockStream::Read(void* Buffer, int64_t Count) {
+    auto* out = static_cast<char*>(Buffer);
+    const size_t count = FPosition < FSize ? std::min<size_t>(std::max<int64_t>(Count, 0), FSize - FPosition) : 0;
+    for (size_t done = 0; done < count;) {
+        const size_t offset = FPosition % kBlockSize;
+        const size_t piece = std::min(count - done, kBlockSize - offset);
+        std::copy_n(FBlocks[FPosition / kBlockSize].get() + offset, piece, out + done);
+        done += piece;
+        FPosition += piece;
+    }
+    return static_cast<int64_t>(count);
+}
+
+int64_t TBlockStream::Write(const void* Buffer, int64_t Count) {
+    if (Count <= 0) return 0;
+    const auto* in = static_cast<const char*>(Buffer);
+    const size_t count = ToMemorySize(Count);
+    if (FPosition + count < FPosition) throw std::bad_alloc();
+    for (size_t done = 0; done < count;) {
+        const size_t offset = FPosition % kBlockSize;
+        const size_t piece = std::min(count - done, kBlockSize - offset);
+        if (FPosition / kBlockSize == FBlocks.size())
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+        std::copy_n(in + done, piece, FBlocks[FPosition / kBlockSize].get() + offset);
+        done += piece;
+        FPosition += piece;
+    }
+    FSize = std::max(FSize, FPosition);
+    return Count;
+}
+
+int64_t TBlockStream::Seek(int64_t Offset, TSeekOrigin Origin) {
+    const int64_t size = Size();
+    const int64_t base = Origin == soBeginning ? 0 : Origin == soCurrent ? static_cast<int64_t>(FPosition) : size;
+    FPosition = base + std::clamp(Offset, -base, size - base);
+    return static_cast<int64_t>(FPosition);
+}
+
 }  // namespace orn

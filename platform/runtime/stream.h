@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/runtime/shared.h"
 
@@ -56,6 +58,23 @@ private:
     // At most one of the two holds bytes.
     std::string FOwned;
     TSharedBytes FShared;
+    size_t FPosition = 0;
+};
+
+// A stream in memory held in blocks of 1 MiB, for large texts written once from front to back: growing it copies
+// nothing and never needs room for the old and the new bytes at once, as one growing string does.
+class TBlockStream : public TStream {
+public:
+    int64_t Read(void* Buffer, int64_t Count) override;
+    int64_t Write(const void* Buffer, int64_t Count) override;
+    int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    int64_t Size() override { return static_cast<int64_t>(FSize); }
+
+private:
+    static constexpr size_t kBlockSize = 1 << 20;
+
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    size_t FSize = 0;
     size_t FPosition = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/runtime/text.h"
+#include "smtp/message_data.h"
 #include "smtp/smtp_client.h"
 #include "tests/support/scripted_transport.h"
 
@@ -105,6 +106,28 @@ TEST(SmtpTransfer, DataIsDotStuffedWithCrLfEverywhere) {
         {"no header at all is all header", "Subject: only",
          Session({}) + kEnvelope + TDialogue{Data("Subject: only\r\n.\r\n"), S("250 queued")} + kQuit},
     });
+}
+
+// The stuffer passes whole runs of lines through at once, so every place where a block may end must give the same.
+TEST(SmtpTransfer, DotStuffingDoesNotDependOnWhereBlocksEnd) {
+    const std::string data = ".a\r\n.\r\r\n\n.b\rc\n\r\r..d\r\ne.\r\n\r";
+    const std::string expected = "..a\r\n..\r\n\r\n\r\n..b\r\nc\r\n\r\n\r\n...d\r\ne.\r\n\r\n";
+    const auto stuffed = [](const std::vector<std::string_view>& blocks) {
+        std::string out;
+        TDotStuffer stuffer([&](std::string_view bytes) { out += bytes; });
+        for (const std::string_view block : blocks) stuffer.Write(block);
+        EXPECT_EQ(stuffer.EndMarker(), ".\r\n");
+        return out;
+    };
+    EXPECT_EQ(stuffed({data}), expected);
+    for (size_t first = 0; first <= data.size(); ++first) {
+        for (size_t second = first; second <= data.size(); ++second) {
+            const std::string_view view = data;
+            SCOPED_TRACE(std::to_string(first) + " " + std::to_string(second));
+            ASSERT_EQ(stuffed({view.substr(0, first), view.substr(first, second - first), view.substr(second)}),
+                      expected);
+        }
+    }
 }
 
 TEST(SmtpTransfer, EnvelopeParameters) {

@@ -49,6 +49,27 @@ TEST(MemoryStream, WritingLeavesSharedBytesAlone) {
     EXPECT_EQ(stream.View(), "abcXY");
 }
 
+TEST(BlockStream, ReadsBackWhatWasWrittenAcrossBlocks) {
+    std::string bytes(3 * 1048576 + 123, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 1048576);
+    TBlockStream stream;
+    for (size_t at = 0, piece = 1; at < bytes.size(); at += piece, piece = piece * 3 + 1) {
+        stream.WriteBuffer(std::string_view(bytes).substr(at, piece));
+    }
+    EXPECT_EQ(stream.Size(), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(1048576 - 2);
+    stream.WriteBuffer("wxyz");
+    bytes.replace(1048576 - 2, 4, "wxyz");
+    EXPECT_EQ(stream.Seek(-5, soCurrent), 1048576 - 3);
+    EXPECT_EQ(stream.Seek(10, soEnd), static_cast<int64_t>(bytes.size()));
+    stream.SetPosition(0);
+    std::string back(bytes.size() + 10, '\0');
+    EXPECT_EQ(stream.Read(back.data(), back.size()), static_cast<int64_t>(bytes.size()));
+    back.resize(bytes.size());
+    EXPECT_TRUE(back == bytes);
+    EXPECT_EQ(stream.Read(back.data(), 1), 0);
+}
+
 TEST(HostText, StaysValidWhileLent) {
     const OrnText kept = THostText(u"kept").Lend();
     for (int i = 0; i < 1000; ++i) ReleaseText(THostText(u"passing").Lend());
