@@ -146,6 +146,25 @@ TEST_F(BrowseLog, BlacklistedFoldersSayWhyTheyCountNoUnreadMails) {
     EXPECT_EQ(folders[3]->lpVtbl->GetUnreadMails(folders[3].get()), 0);
 }
 
+TEST_F(BrowseLog, AContentsTableThatCouldNotBeHadFailsEveryCall) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    const auto folders = Level();
+    ASSERT_FALSE(folders.empty());
+    FClient.Configure(R"({"fail":{"GetContentsTable":-2147467259}})");
+    ORN_EXPORT(FDll, DeleteDLLMessages)();
+    OrnMapiContentTable* contents = nullptr;
+    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
+    const THeld<OrnMapiContentTable> table(contents);
+    ASSERT_TRUE(contents);
+    EXPECT_EQ(contents->lpVtbl->GetRowCount(contents), 0);
+    OrnMapiContent* message = nullptr;
+    EXPECT_EQ(*contents->lpVtbl->GetNextContent(&message, contents), nullptr);
+    EXPECT_EQ(*contents->lpVtbl->GetSelectedContent(&message, contents), nullptr);
+    // The table's creation and each of the three calls.
+    const auto messages = FDll.Messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Funktion wurde fehlerhaft durchgeführt."), 4);
+}
+
 TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
     ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
     const auto folders = Level();
