@@ -18,6 +18,12 @@ constexpr ULONG PR_SMTP_ADDRESS_W_ = 0x39FE001F;
 constexpr ULONG MDB_ONLINE_ = 0x100;
 constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 
+// From 1 January 1601, where FILETIME begins, to the end of the year 9999, the last day that a host's date names.
+bool Representable(TDateTime value) {
+    constexpr double kFirstDayAfter = 2'958'466;  // 1 January 10000
+    return std::isfinite(value.Value) && value.Value >= -kFileTimeDayZero && value.Value < kFirstDayAfter;
+}
+
 FILETIME ToFileTime(TDateTime value) {
     const auto ticks = static_cast<uint64_t>(std::llround((value.Value + kFileTimeDayZero) * kTicksPerDay));
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -38,6 +44,8 @@ TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULO
 }
 
 void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
+    // A value beyond that span would be stored as some other date.
+    if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
     SPropValue value{};
     value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
     value.Value.ft = ToFileTime(utc);
@@ -49,6 +57,7 @@ TExtendedConnection& Connected(TMapiSession& session) { return *session.Connecti
 }  // namespace
 
 TDateTime UtcToLocal(TDateTime utc) {
+    if (!Representable(utc)) return utc;
     const FILETIME time = ToFileTime(utc);
     SYSTEMTIME universal, local;
     if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
@@ -58,6 +67,7 @@ TDateTime UtcToLocal(TDateTime utc) {
 }
 
 TDateTime LocalToUtc(TDateTime local) {
+    if (!Representable(local)) return local;
     const FILETIME time = ToFileTime(local);
     SYSTEMTIME localTime, universal;
     if (!FileTimeToSystemTime(&time, &localTime) || !TzSpecificLocalTimeToSystemTime(nullptr, &localTime, &universal))

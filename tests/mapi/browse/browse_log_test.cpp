@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "tests/support/journal.h"
@@ -163,6 +164,35 @@ TEST_F(BrowseLog, AContentsTableThatCouldNotBeHadFailsEveryCall) {
     // The table's creation and each of the three calls.
     const auto messages = FDll.Messages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Funktion wurde fehlerhaft durchgeführt."), 4);
+}
+
+TEST_F(BrowseLog, ADateThatNoFileTimeHoldsIsRefused) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    const auto folders = Level();
+    ASSERT_FALSE(folders.empty());
+    OrnMapiContentTable* contents = nullptr;
+    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
+    const THeld<OrnMapiContentTable> table(contents);
+    OrnMapiContent* message = nullptr;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    const THeld<OrnMapiContent> held(message);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->lpVtbl->Download(message), 1);
+    struct TCase {
+        double Date;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {45'500.5, false},  {-109'204.5, false}, {2'958'465.25, false},  // early 1601 and late 9999
+        {-109'206.0, true}, {2'958'466.0, true}, {1e300, true},         {std::nan(""), true}, {-INFINITY, true},
+    };
+    for (const TCase& test : cases) {
+        for (const OrnBool utc : {OrnBool{0}, OrnBool{1}}) {
+            ORN_EXPORT(FDll, DeleteDLLMessages)();
+            message->lpVtbl->SetProperty(message, ORN_PR_MESSAGE_DELIVERY_TIME, test.Date, utc);
+            EXPECT_EQ(FDll.Messages().empty(), !test.Refused) << test.Date << (utc ? " as local time" : "");
+        }
+    }
 }
 
 TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
