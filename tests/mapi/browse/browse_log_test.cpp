@@ -37,6 +37,17 @@ void ExpectInOrder(const std::vector<std::string>& lines, const std::vector<std:
     }
 }
 
+// The lines of the chapter with that name that was opened `occurrence` chapters of the name before, from its opening
+// line to its closing line.
+std::vector<std::string> Chapter(const std::vector<std::string>& lines, const std::string& name, int occurrence = 0) {
+    auto begin = std::find(lines.begin(), lines.end(), "EnterChapter|" + name);
+    for (; occurrence > 0 && begin != lines.end(); --occurrence) {
+        begin = std::find(begin + 1, lines.end(), "EnterChapter|" + name);
+    }
+    const auto end = std::find(begin, lines.end(), "LeaveChapter|" + name);
+    return {begin, end == lines.end() ? end : end + 1};
+}
+
 template <class Interface>
 struct TReleased {
     void operator()(Interface* object) const { object->lpVtbl->Release(object); }
@@ -120,6 +131,164 @@ TEST_F(BrowseLog, TheEntryObjectAndTheSessionWriteTheirChapters) {
                                                      "LeaveChapter|TOrnMAPISessionController|GetActive",
                                                      "SendMessage|30|Funktion wurde vollständig durchgeführt.",
                                                      "LeaveChapter|TOrnMAPISessionController|Logon"}));
+}
+
+std::string Detail(const std::string& text) { return "SendMessage|30|" + text; }
+std::string Read(const std::string& label) { return "SendFormat|30|\"Feld \"%0:s\" wird gelesen.|" + label; }
+std::string Schema(const std::string& label) {
+    return "SendFormat|30|Feld \"%0:s\" wird dem Datenschema hinzugefügt.|" + label;
+}
+std::string Assigned(const std::string& field, const std::string& source) {
+    return "SendFormat|30|%0:s das Feld \"%1:s\" zugewiesen.|" + field + "|" + source;
+}
+
+// What a subfolder table writes while it is made, below a store's root or below a folder.
+std::vector<std::string> SubfolderTableLines(bool belowRoot) {
+    return {"EnterChapter|TOrnMAPIMessageTableController|Create",
+            Detail("Mapi-Session Interface wird zugeordnet."),
+            Detail("Mapi-Root-Folder Interface wird zugeordnet."),
+            Detail("Mapi-Folder Interface wird zugeordnet."),
+            Detail("Mapi-Message-Table Interface wird abgerufen."),
+            Detail(belowRoot ? "Abruf erfolgt hierarisch über den Root-Ordner."
+                             : "Abruf erfolgt hierarisch über den Ordner."),
+            Schema("PR_ENTRYID"),
+            Schema("PR_DISPLAY_NAME"),
+            Schema("PR_SUBFOLDERS"),
+            Schema("PR_CONTENT_UNREAD"),
+            "EnterChapter|TOrnMAPIMessageTableController|Reset",
+            "LeaveChapter|TOrnMAPIMessageTableController|Create"};
+}
+
+TEST_F(BrowseLog, EachObjectOfAWalkWritesItsSteps) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    FLog.Take();
+    const auto folders = Level();
+    ASSERT_FALSE(folders.empty());
+    std::vector<std::string> expected = {"EnterChapter|TOrnMapiRootFolder|Create",
+                                         Detail("Mapi-Session Interface wird zugeordnet."),
+                                         Detail("Mapi-Message-Table Interface wird zugeordnet."),
+                                         Detail("Message-Store Interface wird abgerufen."),
+                                         Detail("Mapi-Root-Folder Interface wird abgerufen."),
+                                         Detail("Mapi-Message-Table Interface wird abgerufen.")};
+    for (const std::string& line : SubfolderTableLines(true)) expected.push_back(line);
+    for (const std::string& line :
+         {Read("PR_DISPLAY_NAME"), std::string("EnterChapter|TOrnMapiRootFolder|SetDisplayName"), Read("FOLDER_TYPE"),
+          std::string("EnterChapter|TOrnMapiRootFolder|SetFolderType"), Read("PR_ENTRYID"),
+          std::string("EnterChapter|TOrnMapiRootFolder|SetFolderID"),
+          std::string("LeaveChapter|TOrnMapiRootFolder|Create")}) {
+        expected.push_back(line);
+    }
+    const std::vector<std::string> lines = FLog.Take();
+    // The second store is the browsable one.
+    ExpectInOrder(Chapter(lines, "TOrnMapiRootFolder|Create", 1), expected);
+    // The first subfolder, the inbox.
+    expected = {"EnterChapter|TOrnMapiFolder|Create",
+                Detail("Mapi-Message-Table Interface wird zugeordnet."),
+                Detail("Mapi-Session Interface wird zugeordnet."),
+                Detail("Message-Store Interface wird zugeordnet."),
+                Detail("Mapi-Folder Interface wird abgerufen."),
+                Assigned("Display-Name", "PR_DISPLAY_NAME"),
+                Assigned("Folder-Type", "PR_FOLDER_TYPE"),
+                Assigned("Unread-Mails", "PR_CONTENT_UNREAD"),
+                Assigned("Folder-Type", "Folder.Folder-Type"),
+                Assigned("Folder-ID", "PR_ENTRYID"),
+                Detail("Mapi-Message-Table Interface wird erzeugt.")};
+    for (const std::string& line : SubfolderTableLines(false)) expected.push_back(line);
+    expected.push_back("LeaveChapter|TOrnMapiFolder|Create");
+    ExpectInOrder(Chapter(lines, "TOrnMapiFolder|Create"), expected);
+
+    OrnMapiContentTable* contents = nullptr;
+    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
+    THeld<OrnMapiContentTable> table(contents);
+    OrnMapiContent* message = nullptr;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    ASSERT_TRUE(message);
+    expected = {
+        "EnterChapter|TOrnMAPIMessageContentController|Create", Detail("Mapi-Message-Table Interface wird zugeordnet."),
+        Detail("Mapi-Message-Table Interface wird abgerufen."), Detail("Mapi-Session Interface wird zugeordnet.")};
+    for (const char* column :
+         {"PR_ENTRYID", "PR_SENDER_ENTRYID", "PR_SENT_REPRESENTING_EMAIL_ADDRESS", "PR_SENDER_NAME", "PR_SUBJECT",
+          "PR_MESSAGE_SIZE", "PR_IMPORTANCE", "PR_PRIORITY", "PR_MESSAGE_DELIVERY_TIME", "PR_MESSAGE_FLAGS",
+          "NPR_COMMON_HIDEPAPERCLIP", "PR_DISPLAY_TO", "PR_DISPLAY_CC", "PR_DISPLAY_BCC", "NPR_COMMON_ACCOUNT_DESC",
+          "PR_INTERNET_MESSAGE_ID"}) {
+        expected.push_back(Schema(column));
+    }
+    for (const std::string& line :
+         {std::string("SendFormat|30|Feld \"%0:s\" wird zur Sortierung im Datenschema verwendet.|"
+                      "PR_MESSAGE_DELIVERY_TIME"),
+          std::string("EnterChapter|TOrnMAPIMessageContentController|Reset"),
+          std::string("LeaveChapter|TOrnMAPIMessageContentController|Create"),
+          std::string("EnterChapter|TOrnMAPIMessageContentController|GetNextContent"),
+          Detail("Mapi-Message-Content Interface wird erzeugt."),
+          std::string("EnterChapter|TOrnMAPIContent|Create"),
+          std::string("SendMessage|0|Abruf geschieht via Posteingang."),
+          Detail("Mapi-Message-Content Interface wird zugeordnet."),
+          Detail("Mapi-Message-Table Interface wird zugeordnet."),
+          Detail("Mapi-Session Interface wird zugeordnet."),
+          Read("PR_ENTRYID"),
+          Read("PR_MESSAGE_DELIVERY_TIME"),
+          Read("PR_SUBJECT"),
+          Read("PR_IMPORTANCE"),
+          std::string("EnterChapter|TOrnMAPIContent|ParseImportance"),
+          Read("PR_MESSAGE_FLAGS"),
+          std::string("EnterChapter|TOrnMAPIContent|ParseSender"),
+          Detail("Message-Store Interface wird zugeordnet."),
+          Read("PR_DISPLAY_TO"),
+          Read("PR_DISPLAY_CC"),
+          Read("PR_MESSAGE_SIZE"),
+          Read("PR_INTERNET_MESSAGE_ID"),
+          Read("NPR_COMMON_ACCOUNT_DESC"),
+          std::string("LeaveChapter|TOrnMAPIContent|Create"),
+          Detail("Mapi-Message-Content Interface wird zugeordnet."),
+          Detail("Mapi-Message-Table Interface wird auf den nächsten Eintrag gesetzt."),
+          std::string("LeaveChapter|TOrnMAPIMessageContentController|GetNextContent")}) {
+        expected.push_back(line);
+    }
+    const std::vector<std::string> walk = FLog.Take();
+    // The table's lines in its chapter, the message's in the cursor's step that made it.
+    const auto made =
+        std::find(expected.begin(), expected.end(), "LeaveChapter|TOrnMAPIMessageContentController|Create");
+    ASSERT_NE(made, expected.end());
+    ExpectInOrder(Chapter(walk, "TOrnMAPIMessageContentController|Create"), {expected.begin(), made + 1});
+    ExpectInOrder(Chapter(walk, "TOrnMAPIMessageContentController|GetNextContent"), {made + 1, expected.end()});
+
+    // A message that was downloaded gives its stream up when it goes, with the table that selected it last.
+    ASSERT_EQ(message->lpVtbl->Download(message), 1);
+    message->lpVtbl->Release(message);
+    FLog.Take();
+    table.reset();
+    EXPECT_EQ(FLog.Take(),
+              (std::vector<std::string>{"EnterChapter|TOrnMAPIContent|Destroy", Detail("Mime-Stream wird freigegeben."),
+                                        "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+                                        "LeaveChapter|TOrnMAPIContent|Destroy"}));
+}
+
+TEST_F(BrowseLog, ARootFolderWhoseLogonFailsIsEmpty) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    OrnMapiMessageTable* stores = nullptr;
+    FSession->lpVtbl->GetMessageTable(&stores, FSession.get());
+    const THeld<OrnMapiMessageTable> storeTable(stores);
+    ASSERT_TRUE(stores);
+    // The root folder logs the session on again, which fails now.
+    ASSERT_EQ(FSession->lpVtbl->Logoff(FSession.get()), 1);
+    FClient.Configure(R"({"fail":{"MAPILogonEx":-2147467259}})");
+    ORN_EXPORT(FDll, DeleteDLLMessages)();
+    FLog.Take();
+    OrnMapiFolder* root = nullptr;
+    stores->lpVtbl->GetNextFolder(&root, stores);
+    const THeld<OrnMapiFolder> rootFolder(root);
+    ASSERT_TRUE(root);
+    ExpectInOrder(
+        FLog.Take(),
+        {"EnterChapter|TOrnMapiRootFolder|Create", Detail("Mapi-Session Login wird durchgeführt."),
+         "SendMessage|2|Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.",
+         Detail("Mapi-Message-Table Interface wird zugeordnet."), Detail("Message-Store Interface wird abgerufen."),
+         "SendMessage|2|Funktion wurde fehlerhaft durchgeführt.", "LeaveChapter|TOrnMapiRootFolder|Create"});
+    EXPECT_THAT(FDll.Messages(), Contains("Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt."));
+    EXPECT_EQ(Name(root), u"");
+    EXPECT_EQ(root->lpVtbl->GetFolderType(root), 0u);
+    OrnMapiMessageTable* level = nullptr;
+    EXPECT_EQ(*root->lpVtbl->GetTable(&level, root), nullptr);
 }
 
 TEST_F(BrowseLog, AMessageTableBeforeTheLogonIsAnError) {
