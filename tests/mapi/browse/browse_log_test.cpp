@@ -291,6 +291,16 @@ TEST_F(BrowseLog, ARootFolderWhoseLogonFailsIsEmpty) {
     EXPECT_EQ(*root->lpVtbl->GetTable(&level, root), nullptr);
 }
 
+TEST_F(BrowseLog, AProfileQueryLeavesTheBrowsingSessionLoggedOn) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    // The browsing session is the oldest of the pool, but the host holds it.
+    FDll.Ask("GetMapiProfiles");
+    EXPECT_EQ(FSession->lpVtbl->GetActive(FSession.get()), 1);
+    OrnMapiMessageTable* stores = nullptr;
+    EXPECT_NE(*FSession->lpVtbl->GetMessageTable(&stores, FSession.get()), nullptr);
+    if (stores) stores->lpVtbl->Release(stores);
+}
+
 TEST_F(BrowseLog, AMessageTableBeforeTheLogonIsAnError) {
     OrnMapiMessageTable* table = nullptr;
     EXPECT_EQ(*FSession->lpVtbl->GetMessageTable(&table, FSession.get()), nullptr);
