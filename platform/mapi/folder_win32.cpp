@@ -43,6 +43,13 @@ TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULO
     return value ? ReadProp(*value.Get()) : TPropValue{};
 }
 
+// A date written over a property of another type would replace its value: a subject or the flags would be lost.
+void NeedDateType(ULONG type) {
+    if (type != PT_SYSTIME && type != PT_UNSPECIFIED) {
+        throw EMapiError(u"Eine Eigenschaft vom Typ 0x" + HexCode(type) + u" nimmt kein Datum auf.");
+    }
+}
+
 void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
     // A value beyond that span would be stored as some other date.
     if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
@@ -89,9 +96,13 @@ TPropValue TMapiMessage::NamedProp(const TNamedProp& named) {
     return PROP_TYPE(tag) == PT_ERROR ? TPropValue{} : Prop(tag);
 }
 
-void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) { SetDate(*FMessage.Get(), tag, utc); }
+void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) {
+    NeedDateType(PROP_TYPE(tag));
+    SetDate(*FMessage.Get(), tag, utc);
+}
 
 void TMapiMessage::SetNamedDateProp(const TNamedProp& named, TDateTime utc) {
+    NeedDateType(named.Type);
     const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, true);
     if (PROP_TYPE(tag) == PT_ERROR) throw EMapiError(u"Die benannte MAPI-Eigenschaft ist unbekannt.");
     SetDate(*FMessage.Get(), tag, utc);

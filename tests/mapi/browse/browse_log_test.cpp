@@ -374,6 +374,43 @@ TEST_F(BrowseLog, ADateThatNoFileTimeHoldsIsRefused) {
     }
 }
 
+TEST_F(BrowseLog, APropertyThatIsNoDateKeepsItsValue) {
+    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+    const auto folders = Level();
+    ASSERT_FALSE(folders.empty());
+    OrnMapiContentTable* contents = nullptr;
+    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
+    const THeld<OrnMapiContentTable> table(contents);
+    OrnMapiContent* message = nullptr;
+    contents->lpVtbl->GetNextContent(&message, contents);
+    const THeld<OrnMapiContent> held(message);
+    ASSERT_TRUE(message);
+    ASSERT_EQ(message->lpVtbl->Download(message), 1);
+    struct TCase {
+        OrnPropKey Key;
+        bool Refused;
+    };
+    const TCase cases[] = {
+        {ORN_PROP_KEY(0x0037001F), true},  // the subject
+        {ORN_PROP_KEY(0x0E070003), true},  // the flags
+        {ORN_PR_CREATION_TIME, false},
+        {ORN_PROP_KEY(0x30080000), false},  // a tag without a type
+    };
+    for (const TCase& test : cases) {
+        ORN_EXPORT(FDll, DeleteDLLMessages)();
+        message->lpVtbl->SetProperty(message, test.Key, 45'500.5, 0);
+        EXPECT_EQ(FDll.Messages().empty(), !test.Refused) << std::hex << test.Key;
+    }
+    message->lpVtbl->SaveChanges(message, ORN_FORCE_SAVE);
+    const auto saves = TJournal(FClient.Journal()).Calls("SaveChanges");
+    ASSERT_EQ(saves.size(), 1u);
+    const rapidjson::Value& props = (*saves[0])["props"];
+    EXPECT_FALSE(props.HasMember("0x00370040"));
+    EXPECT_FALSE(props.HasMember("0x0E070040"));
+    EXPECT_TRUE(props.HasMember("0x30070040"));
+    EXPECT_TRUE(props.HasMember("0x30080040"));
+}
+
 TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
     ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
     const auto folders = Level();
