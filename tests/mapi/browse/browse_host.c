@@ -277,10 +277,57 @@ static void ConfigureStore(int generated, const char* mime) {
     Configure("StandInConfigureBrowse", json);
 }
 
+/* ---- The exports ---- */
+
+/* Typed by ornmail.h's own declaration. */
+typedef __typeof__(&GetMapiInterface) GetMapiInterfaceFunc;
+
+/* All 23 exports, each by its name at its ordinal, and no others. */
+static void ExportsAtTheirOrdinals(HMODULE dll) {
+    static const struct {
+        int Ordinal;
+        const char* Name;
+    } exports[] = {{3, "SendSMTPMail"},
+                   {4, "ConvertOLEOutlookObject"},
+                   {5, "IsOutlookObject"},
+                   {6, "GetMapiInterface"},
+                   {7, "GetRWEasyMapiRequirements"},
+                   {8, "RegisterRWEasyMAPI"},
+                   {9, "SystemSupportesExtendedMapi"},
+                   {10, "SendMapiMail"},
+                   {11, "GetMapiProfiles"},
+                   {12, "GetMapiAccounts"},
+                   {13, "GetMapiInfoVersion"},
+                   {14, "GetMapiOutlookExchangeVersion"},
+                   {15, "FixClickToRunRegKeys"},
+                   {16, "GetMapiClients"},
+                   {17, "AddCodeSiteLineSplitter"},
+                   {18, "DeactivateDeveloperMode"},
+                   {19, "ActivateDeveloperMode"},
+                   {20, "DeleteDLLMessages"},
+                   {21, "DeleteRegularDLLMessages"},
+                   {22, "DeleteWarningDLLMessages"},
+                   {23, "DeleteErrorDLLMessages"},
+                   {24, "GetDLLMessages"},
+                   {25, "GetDLLInfo"}};
+    for (size_t index = 0; index < sizeof exports / sizeof exports[0]; ++index) {
+        FARPROC byName = GetProcAddress(dll, exports[index].Name);
+        if (!byName || byName != GetProcAddress(dll, MAKEINTRESOURCEA(exports[index].Ordinal))) {
+            fprintf(stderr, "%s is not export %d\n", exports[index].Name, exports[index].Ordinal);
+            ++gFailures;
+        }
+    }
+    const BYTE* image = (const BYTE*)dll;
+    const IMAGE_NT_HEADERS32* headers = (const IMAGE_NT_HEADERS32*)(image + ((const IMAGE_DOS_HEADER*)dll)->e_lfanew);
+    const IMAGE_EXPORT_DIRECTORY* directory =
+        (const IMAGE_EXPORT_DIRECTORY*)(image + headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT]
+                                                    .VirtualAddress);
+    CHECK(directory->NumberOfNames == 23 && directory->NumberOfFunctions == 23 && directory->Base == 3);
+}
+
 /* ---- The walk ---- */
 
 static void EntryObject(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* first = NULL;
     OrnMapiInterface* second = NULL;
@@ -732,7 +779,6 @@ static void LargeFolder(OrnMapiSession* session, int count) {
 /* The session and its entry object released before the message they led to: the message still downloads, and what
  * it holds goes with it. */
 static void SessionReleasedFirst(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* entry = NULL;
     OrnMapiSession* session = NULL;
@@ -760,7 +806,6 @@ static void SessionReleasedFirst(HMODULE dll) {
 /* The child of ExitingHost: logs on, walks a little, and ends the process with the session still logged on. The
  * stand-in writes every release, freed buffer, logoff and uninitialisation to the watch file. */
 static int ExitWhileLoggedOn(HMODULE dll, const wchar_t* watchFile) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     typedef BOOL(WINAPI * WatchFunc)(const wchar_t*);
     typedef void(WINAPI * MarkFunc)(const char*);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
@@ -821,15 +866,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ornmail.dll does not load\n");
         return 2;
     }
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
-    CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
-    CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
     if (argc == 3 && strcmp(argv[1], "exit") == 0) {
         wchar_t watchFile[MAX_PATH];
         MultiByteToWideChar(CP_ACP, 0, argv[2], -1, watchFile, MAX_PATH);
         return ExitWhileLoggedOn(dll, watchFile);
     }
+
+    ExportsAtTheirOrdinals(dll);
 
     /* The probe for held texts tells a block in use from one that was freed. */
     void* probe = HeapAlloc(GetProcessHeap(), 0, 40);
