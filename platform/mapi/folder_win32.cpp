@@ -43,16 +43,16 @@ TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULO
     return value ? ReadProp(*value.Get()) : TPropValue{};
 }
 
-// A date written over a property of another type would replace its value: a subject or the flags would be lost.
-void NeedDateType(ULONG type) {
+// Checked before anything is asked of the message. A date written over a property of another type would replace
+// its value, a subject or the flags, and a value beyond the span of Representable would be stored as some other date.
+void NeedDate(ULONG type, TDateTime utc) {
     if (type != PT_SYSTIME && type != PT_UNSPECIFIED) {
         throw EMapiError(u"Eine Eigenschaft vom Typ 0x" + HexCode(type) + u" nimmt kein Datum auf.");
     }
+    if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
 }
 
 void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
-    // A value beyond that span would be stored as some other date.
-    if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
     SPropValue value{};
     value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
     value.Value.ft = ToFileTime(utc);
@@ -97,12 +97,12 @@ TPropValue TMapiMessage::NamedProp(const TNamedProp& named) {
 }
 
 void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) {
-    NeedDateType(PROP_TYPE(tag));
+    NeedDate(PROP_TYPE(tag), utc);
     SetDate(*FMessage.Get(), tag, utc);
 }
 
 void TMapiMessage::SetNamedDateProp(const TNamedProp& named, TDateTime utc) {
-    NeedDateType(named.Type);
+    NeedDate(named.Type, utc);
     const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, true);
     if (PROP_TYPE(tag) == PT_ERROR) throw EMapiError(u"Die benannte MAPI-Eigenschaft ist unbekannt.");
     SetDate(*FMessage.Get(), tag, utc);
