@@ -18,6 +18,12 @@ constexpr ULONG PR_SMTP_ADDRESS_W_ = 0x39FE001F;
 constexpr ULONG MDB_ONLINE_ = 0x100;
 constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 
+// From 1 January 1601, where FILETIME begins, to the end of the year 9999, the last day that a host's date names.
+bool Representable(TDateTime value) {
+    constexpr double kFirstDayAfter = 2'958'466;  // 1 January 10000
+    return std::isfinite(value.Value) && value.Value >= -kFileTimeDayZero && value.Value < kFirstDayAfter;
+}
+
 FILETIME ToFileTime(TDateTime value) {
     const auto ticks = static_cast<uint64_t>(std::llround((value.Value + kFileTimeDayZero) * kTicksPerDay));
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -37,6 +43,15 @@ TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULO
     return value ? ReadProp(*value.Get()) : TPropValue{};
 }
 
+// Checked before anything is asked of the message. A date written over a property of another type would replace
+// its value, a subject or the flags, and a value beyond the span of Representable would be stored as some other date.
+void NeedDate(ULONG type, TDateTime utc) {
+    if (type != PT_SYSTIME && type != PT_UNSPECIFIED) {
+        throw EMapiError(u"Eine Eigenschaft vom Typ 0x" + HexCode(type) + u" nimmt kein Datum auf.");
+    }
+    if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
+}
+
 void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
     SPropValue value{};
     value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
@@ -49,6 +64,7 @@ TExtendedConnection& Connected(TMapiSession& session) { return *session.Connecti
 }  // namespace
 
 TDateTime UtcToLocal(TDateTime utc) {
+    if (!Representable(utc)) return utc;
     const FILETIME time = ToFileTime(utc);
     SYSTEMTIME universal, local;
     if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
@@ -58,6 +74,7 @@ TDateTime UtcToLocal(TDateTime utc) {
 }
 
 TDateTime LocalToUtc(TDateTime local) {
+    if (!Representable(local)) return local;
     const FILETIME time = ToFileTime(local);
     SYSTEMTIME localTime, universal;
     if (!FileTimeToSystemTime(&time, &localTime) || !TzSpecificLocalTimeToSystemTime(nullptr, &localTime, &universal))
@@ -79,9 +96,13 @@ TPropValue TMapiMessage::NamedProp(const TNamedProp& named) {
     return PROP_TYPE(tag) == PT_ERROR ? TPropValue{} : Prop(tag);
 }
 
-void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) { SetDate(*FMessage.Get(), tag, utc); }
+void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) {
+    NeedDate(PROP_TYPE(tag), utc);
+    SetDate(*FMessage.Get(), tag, utc);
+}
 
 void TMapiMessage::SetNamedDateProp(const TNamedProp& named, TDateTime utc) {
+    NeedDate(named.Type, utc);
     const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, true);
     if (PROP_TYPE(tag) == PT_ERROR) throw EMapiError(u"Die benannte MAPI-Eigenschaft ist unbekannt.");
     SetDate(*FMessage.Get(), tag, utc);

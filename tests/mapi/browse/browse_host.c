@@ -164,6 +164,33 @@ static void DropText(OrnText text) {
     if (text) InterlockedDecrement((volatile LONG*)&((OrnTextHeader*)text - 1)->RefCount);
 }
 
+/* Whether memory lies in an allocated block of one of the process's heaps. A text that must outlive its object, and
+ * the library, comes from there; one freed behind the host's back is no longer such a block, even while its bytes
+ * still read the same. */
+static int InAllocatedMemory(const void* address) {
+    HANDLE heaps[64];
+    DWORD count = GetProcessHeaps(64, heaps);
+    int allocated = 0;
+    for (DWORD index = 0; index < count && index < 64 && !allocated; ++index) {
+        PROCESS_HEAP_ENTRY entry;
+        entry.lpData = NULL;
+        HeapLock(heaps[index]);
+        while (HeapWalk(heaps[index], &entry)) {
+            const char* first = (const char*)entry.lpData;
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) && (const char*)address >= first &&
+                (const char*)address < first + entry.cbData) {
+                allocated = 1;
+                break;
+            }
+        }
+        HeapUnlock(heaps[index]);
+    }
+    return allocated;
+}
+
+/* A text that the host holds: its header and units are still allocated. */
+static int TextHeld(OrnText text) { return text && InAllocatedMemory((const OrnTextHeader*)text - 1); }
+
 static int TextIs(OrnText text, const char16_t* expected) {
     size_t length = 0;
     while (expected[length]) ++length;
@@ -250,10 +277,57 @@ static void ConfigureStore(int generated, const char* mime) {
     Configure("StandInConfigureBrowse", json);
 }
 
+/* ---- The exports ---- */
+
+/* Typed by ornmail.h's own declaration. */
+typedef __typeof__(&GetMapiInterface) GetMapiInterfaceFunc;
+
+/* All 23 exports, each by its name at its ordinal, and no others. */
+static void ExportsAtTheirOrdinals(HMODULE dll) {
+    static const struct {
+        int Ordinal;
+        const char* Name;
+    } exports[] = {{3, "SendSMTPMail"},
+                   {4, "ConvertOLEOutlookObject"},
+                   {5, "IsOutlookObject"},
+                   {6, "GetMapiInterface"},
+                   {7, "GetRWEasyMapiRequirements"},
+                   {8, "RegisterRWEasyMAPI"},
+                   {9, "SystemSupportesExtendedMapi"},
+                   {10, "SendMapiMail"},
+                   {11, "GetMapiProfiles"},
+                   {12, "GetMapiAccounts"},
+                   {13, "GetMapiInfoVersion"},
+                   {14, "GetMapiOutlookExchangeVersion"},
+                   {15, "FixClickToRunRegKeys"},
+                   {16, "GetMapiClients"},
+                   {17, "AddCodeSiteLineSplitter"},
+                   {18, "DeactivateDeveloperMode"},
+                   {19, "ActivateDeveloperMode"},
+                   {20, "DeleteDLLMessages"},
+                   {21, "DeleteRegularDLLMessages"},
+                   {22, "DeleteWarningDLLMessages"},
+                   {23, "DeleteErrorDLLMessages"},
+                   {24, "GetDLLMessages"},
+                   {25, "GetDLLInfo"}};
+    for (size_t index = 0; index < sizeof exports / sizeof exports[0]; ++index) {
+        FARPROC byName = GetProcAddress(dll, exports[index].Name);
+        if (!byName || byName != GetProcAddress(dll, MAKEINTRESOURCEA(exports[index].Ordinal))) {
+            fprintf(stderr, "%s is not export %d\n", exports[index].Name, exports[index].Ordinal);
+            ++gFailures;
+        }
+    }
+    const BYTE* image = (const BYTE*)dll;
+    const IMAGE_NT_HEADERS32* headers = (const IMAGE_NT_HEADERS32*)(image + ((const IMAGE_DOS_HEADER*)dll)->e_lfanew);
+    const IMAGE_EXPORT_DIRECTORY* directory =
+        (const IMAGE_EXPORT_DIRECTORY*)(image + headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT]
+                                                    .VirtualAddress);
+    CHECK(directory->NumberOfNames == 23 && directory->NumberOfFunctions == 23 && directory->Base == 3);
+}
+
 /* ---- The walk ---- */
 
 static void EntryObject(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* first = NULL;
     OrnMapiInterface* second = NULL;
@@ -296,6 +370,32 @@ static void EntryObject(HMODULE dll) {
     OrnGuid common = {0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
     HostText konto;
     CHECK(session->lpVtbl->RegisterProp(session, MakeText(&konto, u"Konto"), propId, 0x1F, 1, common) == 0);
+    /* Each logon setting has a getter and a setter of its own: changing one leaves the others as they were. */
+    struct {
+        OrnBool(ORN_CALL* Get)(OrnMapiSession*);
+        void(ORN_CALL* Set)(OrnMapiSession*, OrnBool);
+        OrnBool Default;
+    } settings[] = {
+        {session->lpVtbl->GetUseExtended, session->lpVtbl->SetUseExtended, 1},
+        {session->lpVtbl->GetLogonInfo_ShowPasswordDialog, session->lpVtbl->SetLogonInfo_ShowPasswordDialog, 0},
+        {session->lpVtbl->GetLogonInfo_ShowLogonDialog, session->lpVtbl->SetLogonInfo_ShowLogonDialog, 1},
+        {session->lpVtbl->GetLogonInfo_ProfileRequired, session->lpVtbl->SetLogonInfo_ProfileRequired, 0}};
+    const int settingCount = (int)(sizeof settings / sizeof settings[0]);
+    for (int changed = 0; changed < settingCount; ++changed) {
+        settings[changed].Set(session, !settings[changed].Default);
+        for (int read = 0; read < settingCount; ++read) {
+            const OrnBool expected = read == changed ? !settings[read].Default : settings[read].Default;
+            CHECK(settings[read].Get(session) == expected);
+        }
+        settings[changed].Set(session, settings[changed].Default);
+    }
+    HostText otherClient;
+    session->lpVtbl->SetClientName(session, MakeText(&otherClient, u"Anderer Client"));
+    OrnText setting = NULL;
+    CHECK(TextIs(*session->lpVtbl->GetClientName(&setting, session), u"Anderer Client"));
+    CHECK(TextIs(*session->lpVtbl->GetProfileName(&setting, session), u""));
+    session->lpVtbl->SetClientName(session, NULL);
+    DropText(setting);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->GetActive(session) == 1);
@@ -472,6 +572,7 @@ static void ReadMessages(OrnMapiSession* session) {
     CHECK(report->lpVtbl->GetDeliveryDate(report) > meeting->lpVtbl->GetDeliveryDate(meeting));
     CHECK(older->lpVtbl->GetHasBeenRead(older) == 1 && older->lpVtbl->GetInSendDirectory(older) == 1);
     CHECK(newest->lpVtbl->GetHasBeenRead(newest) == 0 && newest->lpVtbl->GetInSendDirectory(newest) == 0);
+    CHECK(meeting->lpVtbl->GetHasBeenRead(meeting) == 1 && meeting->lpVtbl->GetInSendDirectory(meeting) == 0);
     CHECK(older->lpVtbl->GetImportance(older) == 1 && newest->lpVtbl->GetImportance(newest) == 0 &&
           report->lpVtbl->GetImportance(report) == -1);
     CHECK(TextIs(*older->lpVtbl->GetSender(&text, older), u"a@example.org"));
@@ -571,7 +672,7 @@ static void ReadMessages(OrnMapiSession* session) {
     inbox->lpVtbl->Release(inbox);
     CHECK(meeting->lpVtbl->Download(meeting) == 1 && meeting->lpVtbl->GetContentKind(meeting) == ORN_MCK_MEETINGS);
     for (int i = 0; i < 4; ++i) messages[i]->lpVtbl->Release(messages[i]);
-    CHECK(TextIs(kept, u"Termin"));
+    CHECK(TextIs(kept, u"Termin") && TextHeld(kept));
     DropText(kept);
 }
 
@@ -643,8 +744,18 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     int walked = 0;
     int mostBuffers = 0;
     OrnMapiContent* message = NULL;
+    OrnText first = NULL;
+    char16_t firstCopy[64] = {0};
     while (*contents->lpVtbl->GetNextContent(&message, contents)) {
         ++walked;
+        /* Texts that the host has let go of are reclaimed as it goes; the one it holds stays. */
+        if (walked == 1 && *message->lpVtbl->GetSubject(&first, message)) {
+            for (int unit = 0; unit < 63 && first[unit]; ++unit) firstCopy[unit] = first[unit];
+        }
+        if (walked > 1 && walked <= 5000) {
+            OrnText subject = NULL;
+            DropText(*message->lpVtbl->GetSubject(&subject, message));
+        }
         if (walked % 997 == 0) {
             int held = HeldBuffers();
             if (held > mostBuffers) mostBuffers = held;
@@ -652,6 +763,8 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     }
     CHECK(walked == count);
     CHECK(mostBuffers < 100);
+    CHECK(firstCopy[0] && TextIs(first, firstCopy) && TextHeld(first));
+    DropText(first);
     char* counters = TwoCalls("StandInBrowseCounters");
     CHECK(strstr(counters, "\"openedMessages\":0") != NULL);
     int batch = atoi(strstr(counters, "\"largestBatch\":") + 15);
@@ -666,7 +779,6 @@ static void LargeFolder(OrnMapiSession* session, int count) {
 /* The session and its entry object released before the message they led to: the message still downloads, and what
  * it holds goes with it. */
 static void SessionReleasedFirst(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* entry = NULL;
     OrnMapiSession* session = NULL;
@@ -694,7 +806,6 @@ static void SessionReleasedFirst(HMODULE dll) {
 /* The child of ExitingHost: logs on, walks a little, and ends the process with the session still logged on. The
  * stand-in writes every release, freed buffer, logoff and uninitialisation to the watch file. */
 static int ExitWhileLoggedOn(HMODULE dll, const wchar_t* watchFile) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     typedef BOOL(WINAPI * WatchFunc)(const wchar_t*);
     typedef void(WINAPI * MarkFunc)(const char*);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
@@ -755,15 +866,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ornmail.dll does not load\n");
         return 2;
     }
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
-    CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
-    CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
     if (argc == 3 && strcmp(argv[1], "exit") == 0) {
         wchar_t watchFile[MAX_PATH];
         MultiByteToWideChar(CP_ACP, 0, argv[2], -1, watchFile, MAX_PATH);
         return ExitWhileLoggedOn(dll, watchFile);
     }
+
+    ExportsAtTheirOrdinals(dll);
+
+    /* The probe for held texts tells a block in use from one that was freed. */
+    void* probe = HeapAlloc(GetProcessHeap(), 0, 40);
+    CHECK(InAllocatedMemory(probe));
+    HeapFree(GetProcessHeap(), 0, probe);
+    CHECK(!InAllocatedMemory(probe));
 
     EntryObject(dll);
     CHECK(LeakFree("after the entry objects"));
@@ -792,15 +908,21 @@ int main(int argc, char** argv) {
     entry->lpVtbl->GetSession(&session, entry);
     entry->lpVtbl->Release(entry);
     CHECK(session->lpVtbl->Logon(session) == 1);
-    OrnMapiMessageTable* stores = NULL;
-    session->lpVtbl->GetMessageTable(&stores, session);
-    CHECK(stores != NULL);
-    if (stores) stores->lpVtbl->Release(stores);
+    OrnText storeName = NULL;
+    OrnMapiFolder* root = ArchiveRoot(session);
+    CHECK(root != NULL);
+    if (root) {
+        root->lpVtbl->GetDisplayName(&storeName, root);
+        root->lpVtbl->Release(root);
+    }
     char* held = TwoCalls("StandInLeaks");
     CHECK(held[0] != '\0');
     free(held);
     FreeLibrary(dll);
     CHECK(LeakFree("after the unload"));
+    /* A text that the host holds outlives the library. */
+    CHECK(TextIs(storeName, u"Oberste Ebene des Informationsspeichers") && TextHeld(storeName));
+    DropText(storeName);
 
     ExitingHost();
 
