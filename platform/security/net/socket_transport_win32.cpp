@@ -81,7 +81,7 @@ public:
         const TDeadline deadline(timeout);
         if (!FContext) return FConnection.ReceiveSome(buffer, deadline);
         while (FPlain.empty()) {
-            if (FEncrypted.empty() || !Decrypt()) ReadMore(deadline);
+            if (FEncrypted.empty() || !Decrypt(deadline)) ReadMore(deadline);
         }
         const size_t count = std::min(buffer.size(), FPlain.size());
         std::copy_n(FPlain.data(), count, buffer.data());
@@ -148,13 +148,14 @@ private:
                 needInput = true;
                 continue;
             }
-            if (!first) KeepExtra(input[1]);
-            if (status == SEC_E_OK) return;
             if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
-                // The server asks for a certificate of ours; we have none and go on without.
+                // The server asks for a certificate of ours; we have none and go on without, with the same input,
+                // which the context has not taken yet.
                 needInput = false;
                 continue;
             }
+            if (!first) KeepExtra(input[1]);
+            if (status == SEC_E_OK) return;
             if (status != SEC_I_CONTINUE_NEEDED) TlsFailure(u"TLS handshake failed", status);
             needInput = FEncrypted.empty();
         }
@@ -176,7 +177,7 @@ private:
     }
 
     // Answers false when a record is still incomplete.
-    bool Decrypt() {
+    bool Decrypt(const TDeadline& deadline) {
         SecBuffer buffers[4] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_DATA, FEncrypted.data()},
                                 {0, SECBUFFER_EMPTY, nullptr},
                                 {0, SECBUFFER_EMPTY, nullptr},
@@ -201,13 +202,15 @@ private:
             Close(true);
             throw ESocketError(u"Connection lost", kErrorConnectionLost);
         }
-        if (status == SEC_I_RENEGOTIATE) Renegotiate();
+        if (status == SEC_I_RENEGOTIATE) Renegotiate(deadline);
         return true;
     }
 
-    // After TLS 1.3 tickets or a request to renegotiate, the context takes the pending bytes as handshake input.
-    void Renegotiate() {
+    // After TLS 1.3 tickets or a request to renegotiate, the context takes the pending bytes as handshake input. What
+    // it cannot take yet waits for more bytes from the server, within the time-out of the receive.
+    void Renegotiate(const TDeadline& deadline) {
         for (;;) {
+            const size_t pending = FEncrypted.size();
             SecBuffer input[2] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_TOKEN,
                                    FEncrypted.empty() ? nullptr : FEncrypted.data()},
                                   {0, SECBUFFER_EMPTY, nullptr}};
@@ -217,12 +220,13 @@ private:
             const SECURITY_STATUS status =
                 InitializeSecurityContextW(&*FCredentials, &*FContext, nullptr, kContextRequests, 0, 0, &inputDesc, 0,
                                            &*FContext, &output.Desc, &attributes, nullptr);
-            if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), TDeadline(TTimeout(30000)));
+            if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), deadline);
             if (status == SEC_E_INCOMPLETE_MESSAGE) return;
             KeepExtra(input[1]);
             if (status == SEC_E_OK) return;
             if (status != SEC_I_CONTINUE_NEEDED) TlsFailure(u"TLS renegotiation failed", status);
-            if (FEncrypted.empty()) return;
+            // Nothing taken: going round again would take nothing either.
+            if (FEncrypted.empty() || FEncrypted.size() == pending) return;
         }
     }
 
