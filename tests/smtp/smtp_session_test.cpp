@@ -186,6 +186,11 @@ TEST(SmtpSession, Tls) {
          Greeting({"STARTTLS", "AUTH CRAM-MD5"}) + TDialogue{C("STARTTLS"), S("220 go"), kHandshake} +
              TDialogue{C("EHLO localhost.test"), S("250-mail.example.org"), S("250 AUTH PLAIN")} +
              TDialogue{C(std::string("AUTH PLAIN ") + kPlainLong), S("235 ok")} + kQuit},
+        {"a mechanism announced only in the clear is not tried under TLS", kStartTls,
+         Greeting({"STARTTLS", "AUTH CRAM-MD5"}) + TDialogue{C("STARTTLS"), S("220 go"), kHandshake} +
+             TDialogue{C("EHLO localhost.test"), S("250-mail.example.org"), S("250 AUTH NTLM")} +
+             TDialogue{C("AUTH NTLM TlRMTVNTUAABAAAAB4IIoAAAAAAAAAAAAAAAAAAAAAA="), S("535 no")} + kQuit,
+         kErrorUnacceptedReply, 535},
         {"STARTTLS refused: no credential in the clear", kStartTls,
          Greeting({"AUTH PLAIN"}) + TDialogue{C("STARTTLS"), S("502 no")} + kQuit, kErrorSslNegotiation,
          kErrorUnacceptedReply, u"Server cannot perform SSL negotiation due to error 165889"},
