@@ -131,7 +131,12 @@ private:
         std::wstring target(host.begin(), host.end());
         FEncrypted.clear();
         bool needInput = false;
+        DWORD requests = kContextRequests;
         for (bool first = true;; first = false) {
+            // Rounds that wait for nothing are bounded by the time-out too.
+            if (deadline.Limited() && deadline.Remaining() == 0) {
+                throw ESocketError(u"Connection timeout", kErrorConnectionTimeout);
+            }
             if (needInput) ReadMore(deadline);
             SecBuffer input[2] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_TOKEN, FEncrypted.data()},
                                   {0, SECBUFFER_EMPTY, nullptr}};
@@ -140,7 +145,7 @@ private:
             CtxtHandle context;
             ULONG attributes = 0;
             const SECURITY_STATUS status = InitializeSecurityContextW(
-                &*FCredentials, first ? nullptr : &*FContext, target.data(), kContextRequests, 0, 0,
+                &*FCredentials, first ? nullptr : &*FContext, target.data(), requests, 0, 0,
                 first ? nullptr : &inputDesc, 0, first ? &context : &*FContext, &output.Desc, &attributes, nullptr);
             if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) FContext = context;
             if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), deadline);
@@ -150,7 +155,9 @@ private:
             }
             if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
                 // The server asks for a certificate of ours; we have none and go on without, with the same input,
-                // which the context has not taken yet.
+                // which the context has not taken yet. Asked again, the system would only ask the same again.
+                if (requests & ISC_REQ_USE_SUPPLIED_CREDS) TlsFailure(u"TLS handshake failed", status);
+                requests |= ISC_REQ_USE_SUPPLIED_CREDS;
                 needInput = false;
                 continue;
             }
