@@ -127,6 +127,19 @@ TEST_F(SmtpServers, RecordsSplitOrGathered) {
     }
 }
 
+// A server that speaks nothing newer than TLS 1.1 gets no connection, though its certificate is good.
+TEST_F(SmtpServers, TlsOlderThan12IsRefused) {
+    auto client = Client("implicit", Servers().Port("relay", "old-tls"), Servers().Password);
+    try {
+        client->Open();
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorTlsFailure) << Narrow(error.Message());
+    }
+    EXPECT_TRUE(FSent.empty());
+    EXPECT_FALSE(client->Active());
+}
+
 TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
     const std::map<std::string, TCertificateFault> faults = {
         {"unknown-ca", vrUnknownCA}, {"wrong-host", vrIdentityMismatch}, {"expired", vrOutsideValidityPeriod}};
