@@ -191,6 +191,25 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+
+    // A peer that takes no more bytes: the send ends within the time-out too. The listener's queue is full by now.
+    const SOCKET deaf = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    address.sin_port = 0;
+    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(deaf, 1), 0);
+    getsockname(deaf, reinterpret_cast<sockaddr*>(&address), &size);
+    const auto transport = CreateSocketTransport();
+    transport->Connect(u"127.0.0.1", ntohs(address.sin_port), TTimeout(1000));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport->Send(std::string(64 << 20, 'x'), TTimeout(1000));
+        ADD_FAILURE() << "all sent";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorConnectionTimeout) << Narrow(error.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    transport->Close(true);
+    closesocket(deaf);
     closesocket(silent);
 
     auto client = Client("none", port, "x");
