@@ -19,6 +19,7 @@
 #include "mail_servers.h"
 #include "platform/runtime/stream.h"
 #include "platform/runtime/text.h"
+#include "platform/security/net/winsock_win32.h"
 #include "smtp/smtp_client.h"
 
 namespace orn {
@@ -127,6 +128,19 @@ TEST_F(SmtpServers, RecordsSplitOrGathered) {
     }
 }
 
+// A server that speaks nothing newer than TLS 1.1 gets no connection, though its certificate is good.
+TEST_F(SmtpServers, TlsOlderThan12IsRefused) {
+    auto client = Client("implicit", Servers().Port("relay", "old-tls"), Servers().Password);
+    try {
+        client->Open();
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorTlsFailure) << Narrow(error.Message());
+    }
+    EXPECT_TRUE(FSent.empty());
+    EXPECT_FALSE(client->Active());
+}
+
 TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
     const std::map<std::string, TCertificateFault> faults = {
         {"unknown-ca", vrUnknownCA}, {"wrong-host", vrIdentityMismatch}, {"expired", vrOutsideValidityPeriod}};
@@ -177,6 +191,25 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+
+    // A peer that takes no more bytes: the send ends within the time-out too. The listener's queue is full by now.
+    const SOCKET deaf = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    address.sin_port = 0;
+    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(deaf, 1), 0);
+    getsockname(deaf, reinterpret_cast<sockaddr*>(&address), &size);
+    const auto transport = CreateSocketTransport();
+    transport->Connect(u"127.0.0.1", ntohs(address.sin_port), TTimeout(1000));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport->Send(std::string(64 << 20, 'x'), TTimeout(1000));
+        ADD_FAILURE() << "all sent";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorConnectionTimeout) << Narrow(error.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    transport->Close(true);
+    closesocket(deaf);
     closesocket(silent);
 
     auto client = Client("none", port, "x");
@@ -187,6 +220,58 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     } catch (const ESocketError& error) {
         EXPECT_EQ(error.ErrorCode, kErrorCannotConnect) << Narrow(error.Message());
     }
+}
+
+// A host name whose first address does not answer: the next is tried. Here "localhost" names 127.0.0.1 alone, so the
+// resolver's list is made by hand: ::1 on a port where nobody listens, then 127.0.0.1 where somebody does.
+TEST_F(SmtpServers, EachAddressIsTriedInTurn) {
+    const SOCKET closed = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in6 nobody{};
+    nobody.sin6_family = AF_INET6;
+    nobody.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&nobody), sizeof(nobody)), 0);
+    int size = sizeof(nobody);
+    getsockname(closed, reinterpret_cast<sockaddr*>(&nobody), &size);
+    closesocket(closed);
+
+    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in somebody{};
+    somebody.sin_family = AF_INET;
+    somebody.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&somebody), sizeof(somebody)), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    size = sizeof(somebody);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&somebody), &size);
+
+    ADDRINFOW second{}, first{};
+    second.ai_family = AF_INET;
+    second.ai_addrlen = sizeof(somebody);
+    second.ai_addr = reinterpret_cast<sockaddr*>(&somebody);
+    first.ai_family = AF_INET6;
+    first.ai_addrlen = sizeof(nobody);
+    first.ai_addr = reinterpret_cast<sockaddr*>(&nobody);
+    first.ai_next = &second;
+    for (ADDRINFOW* address : {&first, &second}) {
+        address->ai_socktype = SOCK_STREAM;
+        address->ai_protocol = IPPROTO_TCP;
+    }
+    TWinsockConnection connection;
+    try {
+        connection.Connect(&first, TTimeout(5000), u"both");
+    } catch (const ESocketError& error) {
+        ADD_FAILURE() << Narrow(error.Message());
+    }
+    EXPECT_TRUE(connection.Open());
+    connection.Close();
+
+    first.ai_next = nullptr;
+    try {
+        connection.Connect(&first, TTimeout(5000), u"nobody");
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorCannotConnect);
+    }
+    closesocket(listener);
 }
 
 // A greeting over IPv6, from a listener of the test's own on ::1.
