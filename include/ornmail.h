@@ -88,6 +88,25 @@ int32_t ORN_CALL DeactivateDeveloperMode(void);
  * 17. */
 bool ORN_CALL AddCodeSiteLineSplitter(const char* AText);
 
+/* ---- Sending by SMTP ---- */
+
+/* Sends one mail. The request: {"mailAccount":{...},"mailMessageText":"...complete MIME text..."}; the account's
+ * members are host, port (0: 465 for mtmImplicit, 587 for mtmStartTLS, 25 for mtmNone), mailAdress (the text after
+ * its "@" is sent with EHLO), protocolKind (ums_SMTP, ums_POP3 or ums_IMAP4), tLSMode (mtmNone, mtmImplicit,
+ * mtmStartTLS), username, password (enciphered as for every account), sASL_Authentification (allows any login),
+ * sASL_Digest_MD5, sASL_Cram_MD5 and sASL_NTLM. The envelope comes from the mail's Sender or From and its To, Cc and
+ * Bcc; Bcc fields do not go out. The server's certificate must be trusted by Windows and name the host. ORN_OK only
+ * once the server has accepted the mail. Ordinal 3. */
+int32_t ORN_CALL SendSMTPMail(const char* AData, int32_t ADataLen);
+
+/* ---- MAPI: sending ---- */
+
+/* Request {"autoDispose","mailAccount","mailMessageText","messageType"} with a MAPI account: hands the mail to the
+ * MAPI client, through Simple MAPI for "ums_Simple" and through Outlook for "ums_Extended" (the MIME text with its
+ * headers when "sMTPModus" is true). Submits it, or shows the client's compose window when "mAPIDialog" is true.
+ * ORN_OK when the client took the mail. Ordinal 10. */
+int32_t ORN_CALL SendMapiMail(const char* AData, int32_t ADataLen);
+
 /* ---- MAPI: installation, bridge servers, repair ---- */
 
 /* Each takes a request and answers by the two-call protocol; ADataLen is not read. A request that cannot be decoded

@@ -1,6 +1,9 @@
-// The exports of the MAPI integration: installation queries, bridge servers and the Click-to-Run repair.
+// The exports of the MAPI integration: the send, the installation queries, bridge servers and the Click-to-Run
+// repair.
 #include "core/data_wrapper.h"
+#include "mail/dispatcher_request.h"
 #include "mapi/rapware_manager.h"
+#include "mapi/send/send_step.h"
 #include "ornmail.h"
 
 using namespace orn;
@@ -29,6 +32,14 @@ int32_t ORN_CALL RegisterRWEasyMAPI(const char* AData, int32_t ADataLen) {
         return TOrnMailDataWrapper::SetData<TOrnMAPIRegisterComServerRequest>(
             AData, ADataLen,
             [](TOrnMAPIRegisterComServerRequest* request) { return TOrnRapwareManager::RegisterRWEasyMAPI(request); });
+    });
+}
+
+int32_t ORN_CALL SendMapiMail(const char* AData, int32_t ADataLen) {
+    using TRequest = TOrnMailDispatcherRequest<TOrnMailMapiAccount>;
+    return RunExport<int32_t>(u"SendMapiMail", ORN_FAILED, [&] {
+        return TOrnMailDataWrapper::SetData<TRequest>(AData, ADataLen,
+                                                      [](TRequest* request) { return SendMapiMailStep(request); });
     });
 }
 

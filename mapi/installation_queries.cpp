@@ -227,6 +227,8 @@ TOrnBaseTList<TOrnMAPIAccount> TOrnRapwareManager::GetMapiAccounts(const TOrnMai
         }
         session->LogonInfo.ProfileName = AParams.FProfileName;
         session->LogonInfo.NewSession = true;
+        // Outlook's accounts exist only in Extended MAPI; the pooled session may come from a Simple MAPI send.
+        session->LogonInfo.UseExtendedMAPI = true;
         Log(lmtResult, u"Mapi-Session Login wird durchgeführt.");
         session->Logon();
         Log(lmtResult, u"Session-Info Interface wird abgerufen");

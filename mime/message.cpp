@@ -374,23 +374,7 @@ TMimeResult TMimeMessage::ParseMessage(TStream* Source, std::u16string_view Head
         header->SetCombineParameters(ExtendedOptions & meoCombineHeaderParameters);
         header->SetStreamPosBegin(static_cast<int32_t>(input.Origin));
         // The header block: up to the first empty line (LF alone counts as a line end).
-        size_t headerEnd = 0;
-        if (text.starts_with("\r\n"))
-            headerEnd = 2;
-        else if (text.starts_with("\n"))
-            headerEnd = 1;
-        else {
-            for (size_t i = text.find('\n'); i != text.npos; i = text.find('\n', i + 1)) {
-                if (text.substr(i + 1, 1) == "\n") {
-                    headerEnd = i + 2;
-                    break;
-                }
-                if (text.substr(i + 1, 2) == "\r\n") {
-                    headerEnd = i + 3;
-                    break;
-                }
-            }
-        }
+        const size_t headerEnd = MimeHeaderBlockEnd(text, 0, text.size());
         header->SetBodyLen(static_cast<int32_t>(headerEnd));
         std::u16string charset(HeaderCharset);
         header->Parse(text.substr(0, headerEnd), charset, IgnoreHeaderNativeCharset);

@@ -41,6 +41,12 @@ public:
     TMimeMessage(const TMimeMessage&) = delete;
     TMimeMessage& operator=(const TMimeMessage&) = delete;
 
+    // A message whose main part is a new part of the class TPart.
+    template <class TPart>
+    static std::unique_ptr<TMimeMessage> CreateWithMainPart(std::u16string_view XMailer = u"") {
+        return std::make_unique<TMimeMessage>(std::make_unique<TPart>(), XMailer);
+    }
+
     static std::u16string GenerateMessageID();
 
     virtual void Clear(bool bClearMainPart);

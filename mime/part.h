@@ -124,6 +124,8 @@ public:
     TMimeHeaderField* HeaderContentLocationField() const { return GetHeaderField(u"Content-Location"); }
 
     TStream* Stream() const { return fStream; }
+    // The part owns the stream it refers to (a copy of its source that a handler asked for).
+    bool DisposeStream() const { return fOwnedStream != nullptr; }
     int32_t StreamPosBegin() const { return fStreamPosBegin; }
     int32_t BodyLen() const { return fBodyLen; }
     bool DisposeDataStream() const { return FDisposeDataStream; }
@@ -173,6 +175,7 @@ protected:
     TMimePart* fParent = nullptr;
     TMimeParsingOptions fOptions = 0;
     TStream* fStream = nullptr;
+    std::shared_ptr<TStream> fOwnedStream;
     int32_t fStreamPosBegin = -1;
     int32_t fBodyLen = -1;
     bool FDisposeDataStream = true;
@@ -322,6 +325,10 @@ struct TParseInput {
 
 // Beyond this depth of nested multiparts parsing fails, so hostile mails cannot exhaust the stack.
 inline constexpr int kMaxMimeNesting = 100;
+
+// Where a header block that starts at `from` ends: behind its empty line, or at `limit` when the lines before it all
+// look like header lines (a part without body). `from` itself when there is no header.
+size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit);
 
 // The delimiter search: true when the delimiter found is the closing one. Length is the bytes from the line break
 // before the delimiter to the end of its line; 0 when none was found. Lines may end in LF alone.

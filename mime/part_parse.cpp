@@ -272,32 +272,31 @@ TMimeResult TMimeTextPart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParse
     return result;
 }
 
-namespace {
-
 // Where the header block of a part ends: behind its empty line, or at `limit` when the lines up to it all look like
 // header lines (a part without body). `headerEnd` == `from` means the part has no header.
-size_t HeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
+size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
     if (text.substr(from, 2) == "\r\n") return from + 2;
     if (text.substr(from, 1) == "\n") return from + 1;
     for (size_t i = text.find('\n', from); i != text.npos && i < limit; i = text.find('\n', i + 1)) {
         if (text.substr(i + 1, 1) == "\n") return std::min(i + 2, limit);
         if (text.substr(i + 1, 2) == "\r\n") return std::min(i + 3, limit);
     }
-    // No empty line before the next delimiter: header lines only, or no header at all.
-    for (size_t line = from; line < limit;) {
+    // No empty line before the limit: the header is the run of header lines at the start, and the body follows it.
+    size_t line = from;
+    while (line < limit) {
         size_t end = text.find('\n', line);
-        if (end == text.npos || end > limit) end = limit;
-        const std::string_view content = text.substr(line, end - line);
-        if (!content.empty() && content != "\r" && content.find(':') == content.npos && content[0] != ' ' &&
-            content[0] != '\t') {
-            return from;
-        }
-        line = end + 1;
+        end = end == text.npos || end >= limit ? limit : end + 1;
+        std::string_view content = text.substr(line, end - line);
+        while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
+        const bool continuation = line > from && !content.empty() && (content[0] == ' ' || content[0] == '\t');
+        const size_t colon = content.find(':');
+        const bool field =
+            colon != content.npos && colon > 0 && content.substr(0, colon).find_first_of(" \t") == content.npos;
+        if (!continuation && !field) break;
+        line = end;
     }
-    return limit;
+    return line;
 }
-
-}  // namespace
 
 TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParseInput& Input, size_t& Position,
                                       std::u16string_view, std::u16string_view HeaderCharset,
@@ -341,7 +340,7 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
             size_t nextStart = 0, nextEnd = 0;
             bool nextClosing = false;
             FindDelimiter(text, position, Input.Boundaries, nextStart, nextEnd, nextClosing);
-            const size_t headerEnd = HeaderBlockEnd(text, position, nextStart);
+            const size_t headerEnd = MimeHeaderBlockEnd(text, position, nextStart);
             auto header = std::make_unique<TMimeHeader>();
             if (fMessage) {
                 header->SetAllowLongLines(fMessage->ExtendedOptions & meoAllowLongHeaderLines);
@@ -382,6 +381,13 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
     if (match != own) Position = end;
     fBodyLen = static_cast<int32_t>(end - bodyStart);
     fSourceBody = Input.Data.Slice(bodyStart, end - bodyStart);
+    if (fMessagePartHandler && fMessagePartHandler->NeedsOwnStream() && !(fOptions & mpoStoreStream)) {
+        // The handler reads the list's body later: the list keeps it as a stream of its own.
+        fOwnedStream = std::make_shared<TMemoryStream>(fSourceBody);
+        fStream = fOwnedStream.get();
+        fStreamPosBegin = 0;
+        fOptions |= mpoStoreStream;
+    }
     if (bActivatePartHandlers && fMessagePartHandler) result = fMessagePartHandler->Activate(false);
     if (!(fOptions & mpoStoreStream)) {
         fStream = nullptr;

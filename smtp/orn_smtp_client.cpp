@@ -5,11 +5,20 @@ namespace orn {
 std::unique_ptr<TTransport> DefaultSmtpTransport();
 
 TTransportFactory& SmtpTransportFactory() {
-    static TTransportFactory factory = DefaultSmtpTransport;
+    static TTransportFactory factory;
     return factory;
 }
 
-TOrnSMTPClient::TOrnSMTPClient() : TSmtpProtocolClient(SmtpTransportFactory()()) {
+namespace {
+
+std::unique_ptr<TTransport> NewTransport() {
+    const TTransportFactory& factory = SmtpTransportFactory();
+    return factory ? factory() : DefaultSmtpTransport();
+}
+
+}  // namespace
+
+TOrnSMTPClient::TOrnSMTPClient() : TSmtpProtocolClient(NewTransport()) {
     Logged(u"Create", [&] {
         SetOnCertificateValidate([this](TTlsSocketClient& sender, const TX509Certificate& certificate,
                                         TCertificateValidity& validity, TCertificateValidityReason& reason) {

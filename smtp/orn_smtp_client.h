@@ -10,7 +10,8 @@
 
 namespace orn {
 
-// The connection the program's client goes through: sockets in the product, a script in tests.
+// The connection the program's client goes through: sockets in the product (while the factory is empty), a script
+// in tests.
 using TTransportFactory = std::function<std::unique_ptr<TTransport>()>;
 TTransportFactory& SmtpTransportFactory();
 

@@ -15,7 +15,6 @@ TOrnModelToMimeConverter::TOrnModelToMimeConverter(std::shared_ptr<TOrnMailMessa
 
 TMimeResult TOrnModelToMimeConverter::BuildMimeMessage() {
     TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
-    TMimeMultipart& main = static_cast<TMimeMultipart&>(*message.MainPart());
     TMimeMultipart* alternative = AddAlternativeList(message);
     AddPlainTextPart(message, *alternative);
     const TOrnMailMessage& source = *FMailMessage;
@@ -28,7 +27,6 @@ TMimeResult TOrnModelToMimeConverter::BuildMimeMessage() {
     }
     AddAttachmentParts(message);
     CopyHeaderFields(message);
-    (void)main;
     const TMimeResult result =
         message.AssembleMessage(&FMailMessageStream, u"utf-8", heBase64, u"base64", u"base64", false);
     FMailMessageString = AnsiDecode(FMailMessageStream.View());

@@ -140,7 +140,7 @@ TComPtr<IMAPIFolder> TExtendedConnection::OpenFolder(const std::string& entryId)
 
 TSimpleConnection::~TSimpleConnection() {
     if (!LoggedOn) return;
-    if (auto logoff = Library->Find<MAPILogoffFunc>(nullptr, "MAPILogoff")) logoff(Handle, 0, 0, 0);
+    if (auto logoff = Library->Find<MAPILogoffFunc>("MAPILogoff@16", "MAPILogoff")) logoff(Handle, 0, 0, 0);
 }
 
 TRecipientText ParseRecipient(std::u16string_view text) {

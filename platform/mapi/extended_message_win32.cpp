@@ -180,12 +180,12 @@ public:
     }
 
     void SubmitMessage(uint32_t keepCopy, uint32_t) override {
+        // The sent copy goes to Sent Items; a store without that folder keeps the message where it is, since the
+        // copy was asked for. Without a copy the message goes after the submit.
         SPropValue value{};
         std::string sentItems;
         if (keepCopy) {
             sentItems = FConnection->EntryIdProp(FConnection->DefaultStore(), PR_IPM_SENTMAIL_ENTRYID);
-        }
-        if (!sentItems.empty()) {
             value.ulPropTag = PR_SENTMAIL_ENTRYID;
             value.Value.bin.cb = static_cast<ULONG>(sentItems.size());
             value.Value.bin.lpb = reinterpret_cast<LPBYTE>(sentItems.data());
@@ -193,7 +193,7 @@ public:
             value.ulPropTag = PR_DELETE_AFTER_SUBMIT;
             value.Value.b = TRUE;
         }
-        Check(Message().SetProps(1, &value, nullptr), u"IMessage.SetProps");
+        if (!keepCopy || !sentItems.empty()) Check(Message().SetProps(1, &value, nullptr), u"IMessage.SetProps");
         Check(Message().SubmitMessage(0), u"IMessage.SubmitMessage");
         FMessage.Reset();
     }

@@ -36,6 +36,15 @@ std::u16string ResolvedClient(std::u16string_view client) {
 
 bool IsBareName(std::u16string_view path) { return ExtractFilePath(path).empty(); }
 
+// A registered library as a full path. A bare name is looked for in the system folder only, never along the search
+// path; the bare system dispatcher is no client's own library.
+std::optional<std::u16string> FullLibraryPath(std::optional<std::u16string> path) {
+    if (!path || Trim(*path).empty()) return std::nullopt;
+    if (!IsBareName(*path)) return path;
+    if (SameText(*path, u"mapi32.dll")) return std::nullopt;
+    return SystemFolder() + *path;
+}
+
 // The installer's path of the client's library, asked through the system dispatcher or its stub.
 std::optional<std::u16string> ComponentPath(HKEY clientKey) {
     const auto component = ReadText(clientKey, u"MSIComponentID");
@@ -71,9 +80,9 @@ std::vector<std::u16string> ExtendedCandidates(const std::u16string& client) {
     std::vector<std::u16string> candidates;
     const TKey key = OpenKey(HKEY_LOCAL_MACHINE, ClientKeyPath(client));
     if (!key) return candidates;
-    const auto add = [&](std::optional<std::u16string> path) {
-        if (!path || Trim(*path).empty() || IsBareName(*path)) return;
-        if (FileExists(*path)) candidates.push_back(*path);
+    const auto add = [&](std::optional<std::u16string> registered) {
+        const auto path = FullLibraryPath(std::move(registered));
+        if (path && FileExists(*path)) candidates.push_back(*path);
     };
     add(ReadText(key.get(), u"DLLPathEx"));
     if (const auto component = ComponentPath(key.get())) {
@@ -159,8 +168,8 @@ TClientLibrary SimpleLibrary(std::u16string_view client) {
     if (!name.empty()) {
         // A client's Simple MAPI library comes before its Extended one here.
         std::vector<std::u16string> candidates;
-        if (const auto path = ReadText(HKEY_LOCAL_MACHINE, ClientKeyPath(name), u"DLLPath");
-            path && !IsBareName(*path) && FileExists(*path)) {
+        if (const auto path = FullLibraryPath(ReadText(HKEY_LOCAL_MACHINE, ClientKeyPath(name), u"DLLPath"));
+            path && FileExists(*path)) {
             candidates.push_back(*path);
         }
         for (auto& path : ExtendedCandidates(name)) candidates.push_back(std::move(path));

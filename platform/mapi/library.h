@@ -20,7 +20,8 @@ public:
     const std::u16string& Path() const { return FPath; }
     bool SystemDispatcher() const { return FSystemDispatcher; }
 
-    // Looks the decorated name up first, then the plain one; null when the library has neither.
+    // Looks the decorated name up first, then the plain one; null when the library has neither. Simple MAPI's names
+    // are published undecorated, but a client built without removing the decoration has only that form.
     template <class Function>
     Function Find(const char* decorated, const char* plain) const {
         if (decorated) {

@@ -53,7 +53,7 @@ void TMapiSession::Logon() {
         return;
     }
     auto connection = std::make_shared<TSimpleConnection>(TMapiLibrary::LoadSimple(MAPIClient));
-    const auto logon = connection->Library->Find<MAPILogonFunc>(nullptr, "MAPILogon");
+    const auto logon = connection->Library->Find<MAPILogonFunc>("MAPILogon@24", "MAPILogon");
     if (!logon) {
         // A client without an explicit logon is logged on by each send.
         FSimple = std::move(connection);

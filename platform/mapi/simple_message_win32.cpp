@@ -111,8 +111,8 @@ private:
         const TMapiLibrary& library = *FConnection->Library;
         // Without a session of its own the client logs on for the send, and may have to ask.
         if (!FConnection->LoggedOn) flags |= kSimpleLogonUI;
-        const auto sendWide = library.Find<MAPISendMailWFunc>(nullptr, "MAPISendMailW");
-        const auto sendAnsi = library.Find<MAPISendMailAFunc>(nullptr, "MAPISendMail");
+        const auto sendWide = library.Find<MAPISendMailWFunc>("MAPISendMailW@20", "MAPISendMailW");
+        const auto sendAnsi = library.Find<MAPISendMailAFunc>("MAPISendMail@20", "MAPISendMail");
         if (!sendWide && !sendAnsi)
             throw EMapiError(u"Die Bibliothek " + library.Path() + u" bietet MAPISendMail nicht an.");
         if (sendWide) {

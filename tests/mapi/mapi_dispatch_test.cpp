@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "core/log/message_log.h"
+#include "mapi/rapware_manager.h"
 #include "mapi/send/dispatcher.h"
+#include "mapi/send/send_step.h"
 #include "platform/runtime/stream.h"
 #include "tests/support/journal.h"
 #include "tests/support/standin_client.h"
@@ -178,12 +180,74 @@ TEST_F(MapiDispatch, OutlookWithoutTheSendersAccountSendsNothing) {
     EXPECT_TRUE(Logged(u"Niemand <nobody@example.org>"));
 }
 
+TEST_F(MapiDispatch, PlainOutlookModeSubmitsNothingWhenARecipientCannotBeAdded) {
+    FClient.Configure(std::string(kAccounts).insert(1, R"("fail":{"CreateOneOff":-2147467259},)"));
+    FAccount.FProtocolKind = ums_Extended;
+    EXPECT_FALSE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("SubmitMessage").empty());
+    EXPECT_TRUE(Logged(u"nicht alle Empfänger"));
+
+    FAccount.FMAPIDialog = true;
+    EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
+    EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
 TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {
     FClient.Configure(std::string(kAccounts).insert(1, R"("showFormResult":-2147221229,)"));
     FAccount.FProtocolKind = ums_Extended;
     FAccount.FMAPIDialog = true;
     EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
     EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+}
+
+TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {
+    FClient.Configure(kAccounts);
+    FAccount.FProtocolKind = ums_Simple;
+    ASSERT_TRUE(DispatchMapiMail(FMail, FAccount));
+    // The pooled session that the query takes may be the one of the send, in Simple MAPI mode.
+    TOrnRapwareManager::PrepareSingletonMapiSession(false)->LogonInfo.UseExtendedMAPI = false;
+    TOrnMailClientSimpleRequestInfo request;
+    request.FProfileName = u"Outlook";
+    EXPECT_EQ(TOrnRapwareManager::GetMapiAccounts(request).Count(), 2u);
+}
+
+// A request as the export decodes it; rebuilding hands out the mail of the test.
+struct TFakeRequest {
+    void Rebuild() {
+        ++Rebuilds;
+        FMailMessage = Mail;
+    }
+
+    std::shared_ptr<TOrnMailMapiAccount> FMailAccount;
+    std::shared_ptr<TOrnMailMessage> FMailMessage;
+    std::shared_ptr<TOrnMailMessage> Mail;
+    int Rebuilds = 0;
+};
+
+TEST_F(MapiDispatch, TheSendStepTakesAccountAndMailOutOfTheRequest) {
+    FAccount.FProtocolKind = ums_Simple;
+    TFakeRequest request;
+    request.FMailAccount = std::make_shared<TOrnMailMapiAccount>(FAccount);
+    const std::weak_ptr<TOrnMailMapiAccount> watched = request.FMailAccount;
+    request.Mail = std::make_shared<TOrnMailMessage>();
+    request.Mail->To_()->AddAddress(u"", u"anna@example.org");
+    EXPECT_TRUE(SendMapiMailStep(&request));
+    EXPECT_EQ(request.Rebuilds, 1);
+    EXPECT_EQ(request.FMailAccount, nullptr);
+    EXPECT_EQ(request.FMailMessage, nullptr);
+    EXPECT_TRUE(watched.expired());  // freed once, by the step
+
+    TFakeRequest empty;
+    EXPECT_FALSE(SendMapiMailStep(&empty));
+    EXPECT_EQ(empty.Rebuilds, 0);
+    EXPECT_FALSE(SendMapiMailStep<TFakeRequest>(nullptr));
+
+    FAccount.FProtocolKind = ums_SMTP;
+    TFakeRequest smtp;
+    smtp.FMailAccount = std::make_shared<TOrnMailMapiAccount>(FAccount);
+    smtp.Mail = request.Mail;
+    EXPECT_THROW(SendMapiMailStep(&smtp), Exception);
+    EXPECT_EQ(smtp.FMailAccount, nullptr);
 }
 
 TEST_F(MapiDispatch, OtherProtocolKindsAreRefused) {

@@ -1,11 +1,13 @@
 // The MAPI exports of the built DLL, as a host calls them, against the stand-in mail client.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "tests/support/journal.h"
 #include "tests/support/loaded_dll.h"
+#include "tests/support/recorded_log.h"
 #include "tests/support/standin_client.h"
 
 namespace orn::test {
@@ -71,13 +73,39 @@ const std::string kAccounts = R"({"profiles":[{"name":"Büro","default":true},{"
      "0x00140003":1},
     {"0x00010003":9,"0x000B001F":"ohne Adresse"}]})";
 
+const char kMail[] =
+    "From: anna@example.org\r\nTo: Bert <bert@example.org>\r\nCc: carl@example.org\r\nSubject: Hallo Welt\r\n"
+    "\r\nDer Text\r\n";
+
+std::string SendRequest(const std::string& protocolKind, bool smtpMode, bool autoDispose = true) {
+    return std::string(R"({"autoDispose":)") + (autoDispose ? "true" : "false") +
+           R"(,"mailAccount":{"protocolKind":")" + protocolKind +
+           R"(","mailAdress":"anna@example.org","mAPIClient":"Microsoft Outlook","mAPIProfil":"Outlook","sMTPModus":)" +
+           (smtpMode ? "true" : "false") + R"(},"mailMessageText":)" + JsonString(kMail) +
+           R"(,"messageType":"mmt_Plain"})";
+}
+
 TEST(MapiExportsWithoutClient, AnswerTruthfully) {
     const TLoadedDll dll;
     EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
     EXPECT_THAT(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Extended"})"), HasSubstr(R"("listHelper":[0])"));
     EXPECT_EQ(dll.Ask("GetMapiProfiles"), R"({"listHelper":[0],"items":[]})");
-    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Extended-MAPI"));
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "MAPI-Client"));
     EXPECT_THAT(dll.Ask("GetMapiOutlookExchangeVersion"), HasSubstr(R"("version":"NoOutlookInstalled")"));
+    EXPECT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Microsoft Outlook"));
+}
+
+TEST(MapiExportsWithoutClient, WithNoClientRegisteredAtAll) {
+    // This prefix is the tests' own; its system client goes for good.
+    DeleteMachineTree(L"Software\\Clients\\Mail");
+    const TLoadedDll dll;
+    EXPECT_EQ(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Simple"})"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+    std::string request = SendRequest("ums_Simple", false);
+    request.replace(request.find("Microsoft Outlook"), 17, "");
+    EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Es ist kein MAPI-Client installiert"));
 }
 
 class MapiExports : public testing::Test {
@@ -103,6 +131,67 @@ TEST_F(MapiExports, ListClientsByKindOfMapi) {
     EXPECT_EQ(FDll.Ask("GetMapiClients", "nonsense{"), "");
 }
 
+TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
+    for (const bool autoDispose : {true, false}) {
+        FClient.Configure("{}");
+        EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Simple", true, autoDispose)), ORN_OK);
+        const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(Text(*sends[0], "subject"), "Hallo Welt");
+        ASSERT_EQ((*sends[0])["recipients"].Size(), 2u);
+        EXPECT_EQ(Text((*sends[0])["recipients"][0], "name"), "Bert");
+        EXPECT_EQ(Text((*sends[0])["recipients"][1], "address"), "SMTP:carl@example.org");
+    }
+}
+
+TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
+    const TStandInClient client;
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    log.Take();
+    ASSERT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Simple", false)), ORN_OK);
+    const std::vector<std::string> lines = log.Take();
+    const std::vector<std::string> expected{
+        "SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|SendMapiMail",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|Create",
+        "SendMessage|28|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Message Interface wird zugeordnet.",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|DispatchMessage",
+        "SendMessage|27|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Session Login wird durchgeführt.",
+        "SendMessage|28|Mapi-Message Interface wird erzeugt.",
+        "SendFormat|28|%0:s wird zugeordnet.|Empfänger",
+        "SendFormat|27|%0:s wird der Wert \"%1:s\" kopiert.|Sender|Bert <bert@example.org>",
+        "SendFormat|28|%0:s wird zugeordnet.|Dateianhänge",
+        "SendMessage|28|E-Mail wird an den Mapi-Client übergeben.",
+        "SendMessage|28|Mapi-Session Logout wird durchgeführt.",
+        "SendMessage|27|Funktion wurde vollständig durchgeführt."};
+    // The expected lines come in this order, with others between them.
+    auto next = lines.begin();
+    for (const std::string& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
+    }
+}
+
+TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
+    FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
+    const auto submits = TJournal(FClient.Journal()).Calls("SubmitMessage");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(Text(*submits[0], "mime"), kMail);
+    EXPECT_EQ((*submits[0])["mimeFlags"].GetUint(), 0x22u);
+}
+
+TEST_F(MapiExports, SendRefusesWhatMapiCannotTake) {
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_SMTP", false)), ORN_FAILED);
+    EXPECT_THAT(FDll.Messages(), Contains("Ungültige Parametrisierung des MAPI-Dispatchers!"));
+    EXPECT_EQ(FDll.Command("SendMapiMail", R"({"mailMessageText":"Subject: x\r\n\r\n"})"), ORN_FAILED);
+    EXPECT_EQ(FDll.Command("SendMapiMail", "{"), ORN_FAILED);
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+}
+
 TEST_F(MapiExports, ListProfiles) {
     FClient.Configure(kAccounts);
     EXPECT_EQ(FDll.Ask("GetMapiProfiles"), R"({"listHelper":[2],"items":["B\u00FCro","Privat"]})");
@@ -119,6 +208,12 @@ TEST_F(MapiExports, ListTheAccountsOfAProfile) {
     const auto logons = TJournal(FClient.Journal()).Calls("MAPILogonEx");
     ASSERT_EQ(logons.size(), 2u);  // the length, then the text
     EXPECT_EQ(Text(*logons[0], "profile"), "Büro");
+
+    // The first account has no address: it is not listed, and no other becomes the standard.
+    FClient.Configure(
+        R"({"accounts":[{"0x00010003":1,"0x000B001F":"leer"},{"0x00010003":2,"0x0002001F":"b@example.org"}]})");
+    EXPECT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"),
+                HasSubstr(R"("eMailAdress":"b@example.org","standard":false)"));
 }
 
 TEST_F(MapiExports, AccountsOfAFailingManagerAreAnEmptyListWithTheReason) {
@@ -143,7 +238,13 @@ TEST_F(MapiExports, TellTheVersionsOfClientAndOutlook) {
     SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", folder);
     SetMachineText(L"SOFTWARE\\Microsoft\\Office\\ClickToRun\\Configuration", L"InstallationPath", L"C:\\Office");
     const std::string version = FDll.Ask("GetMapiOutlookExchangeVersion");
+    // An Outlook of the Store has no mode text.
+    const std::wstring store = TempFolder(L"orn_outlook_root\\WindowsApps");
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (store + L"OUTLOOK.EXE").c_str(), FALSE);
+    SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", store);
+    const std::string storeVersion = FDll.Ask("GetMapiOutlookExchangeVersion");
     DeleteMachineTree(L"SOFTWARE\\Microsoft\\Office");
+    EXPECT_THAT(storeVersion, HasSubstr(R"("mode":"","version":"OL2016")"));
     EXPECT_EQ(version, R"({"bitness":"32bit","mAPI_DLL":")" + library +
                            R"(","mode":"ClickToRun","version":"OL2016","versionNr":"8.1.1.36","isExtendedMapi":true})");
 }

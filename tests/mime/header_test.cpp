@@ -40,6 +40,7 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
         {"decoded line breaks become blanks", Lines({"Subject: =?utf-8?Q?a=0D=0ABcc:_x@y.de?=", "", "x"}), u"Subject",
          u"a\r\nBcc: x@y.de", "", "\r\nBcc:"},
         {"LF line ends", "Subject: lf\nX-A: b\n\nbody", u"X-A", u"b", "X-A: b\r\n", ""},
+        {"a lone CR ends a line", "Subject: cr\rX-A: b\r\n\r\nbody", u"X-A", u"b", "Subject: cr\r\nX-A: b\r\n", ""},
         {"folded lines keep their blanks", Lines({"Subject: a", "\tb  c", "", "x"}), u"Subject", u"a\tb  c",
          "Subject: a\tb  c\r\n", ""},
     };

@@ -237,6 +237,16 @@ TEST(Message, AttachDataMakesAMultipartAndKeepsTheMessageFields) {
     EXPECT_EQ(back->From()->GetAddress(0)->Address(), u"me@x.de");
 }
 
+TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
+    auto truncated = ParseMail("From: a@x.de\r\nSubject: last line");
+    EXPECT_EQ(truncated->Subject(), u"last line");
+    auto bodyAfterGarbage = ParseMail("Subject: s\r\nno header line\r\nmore");
+    EXPECT_EQ(bodyAfterGarbage->Subject(), u"s");
+    std::u16string text;
+    bodyAfterGarbage->MainPart()->GetText(text);
+    EXPECT_EQ(text, u"no header line\r\nmore");
+}
+
 TEST(Message, WithoutMainPartNothingIsWritten) {
     TMimeMessage message(true, u"");
     message.Clear(true);

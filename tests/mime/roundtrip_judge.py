@@ -454,16 +454,41 @@ def model_view(raw):
     return seen
 
 
-def run(tool, cases, model):
+def mutations(count, seed=7):
+    """Damaged copies of the small cases: bytes changed, inserted, cut out, the mail cut short."""
+    import random
+    rng = random.Random(seed)
+    pieces = [b"\r\n", b"\n", b"\r", b"--", b"=?utf-8?B?", b"?=", b'"', b"(", b"<", b";", b"=", b"\t", b"*0*=", b"\x00"]
+    small = [raw for raw, _ in CASES.values() if len(raw) < 100000]
+    damaged = {}
+    for i in range(count):
+        data = bytearray(small[i % len(small)])
+        for _ in range(rng.randint(1, 12)):
+            at = rng.randrange(len(data)) if data else 0
+            kind = rng.random()
+            if kind < 0.3 and data:
+                data[at] = rng.randrange(256)
+            elif kind < 0.6:
+                data[at:at] = rng.choice(pieces)
+            elif kind < 0.85 and data:
+                del data[at:at + rng.randint(1, 50)]
+            else:
+                del data[at:]
+        damaged["damaged_%03d" % i] = bytes(data)
+    return damaged
+
+
+def run(tool, cases, model, mails=None):
     """Writes the cases, runs the tool over them, and answers {name: (status, written)}."""
     results = {}
+    mails = mails or {name: CASES[name][0] for name in cases}
     with tempfile.TemporaryDirectory() as folder:
         source, target = os.path.join(folder, "in"), os.path.join(folder, "out")
         os.mkdir(source)
         os.mkdir(target)
         for name in cases:
             with open(os.path.join(source, name + ".eml"), "wb") as f:
-                f.write(CASES[name][0])
+                f.write(mails[name])
         subprocess.run(tool + [source, target] + (["model"] if model else []), check=True, stdout=subprocess.DEVNULL)
         for name in cases:
             with open(os.path.join(target, name + ".status")) as f:
@@ -484,6 +509,13 @@ def main():
         if problems:
             failures += 1
             print("FAIL model %s:\n  %s" % (name, "\n  ".join(p[:1500] for p in problems)))
+    # Damaged mails are parsed and written, or refused, but never crash the engine or the model.
+    damaged = mutations(300)
+    for model in (False, True):
+        for name, (status, _) in run(tool, damaged, model, damaged).items():
+            if not (status.startswith("parse ") or status.startswith("exception ")):
+                failures += 1
+                print("FAIL %s %s: %s" % ("model" if model else "engine", name, status))
     engine = run(tool, CASES, False)
     if True:
         for name, (raw, expect_ok) in CASES.items():
@@ -515,7 +547,7 @@ def main():
             if problems:
                 failures += 1
                 print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
-    print("%d passed, %d failed" % (len(CASES) + len(MODEL_CASES) - failures, failures))
+    print("%d passed, %d failed" % (len(CASES) + len(MODEL_CASES) + 600 - failures, failures))
     return 1 if failures else 0
 
 

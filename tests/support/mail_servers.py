@@ -2,7 +2,8 @@
 """The private mail servers of the tests, on loopback only.
 
   mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
-                              and mechanism, and a keeper of what Postfix accepts; DIR/servers.txt lists them
+                              and mechanism, a keeper of what Postfix accepts and two relays that cut or gather
+                              TLS records; DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
 Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml. Certificates:
@@ -94,9 +95,15 @@ def make_sasl(d):
     return sasl
 
 
-def start(d):
+def as_root():
+    """Postfix starts as root only; a user who may use sudo without a password gets there that way."""
     if os.geteuid() != 0:
+        if shutil.which("sudo"):
+            os.execvp("sudo", ["sudo", "-n", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
         sys.exit("The private Postfix must be started as root.")
+
+
+def start(d):
     stop(d)
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(os.path.join(d, "mail"))
@@ -106,8 +113,9 @@ def start(d):
     sasl = make_sasl(d)
 
     names = [(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS]
-    ports = free_ports(len(names) + 1)
+    ports = free_ports(len(names) + 3)
     keeper_port = ports.pop()
+    relay_ports = {"trickle": ports.pop(), "burst": ports.pop()}
 
     keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
@@ -167,13 +175,21 @@ biff = no
               "smtp unix - - n - - smtp", "relay unix - - n - - smtp", "pickup unix n - n 60 1 pickup"]
     with open(os.path.join(conf, "master.cf"), "w") as f:
         f.write("\n".join(lines) + "\n")
+    target = ports[names.index(("implicit", "PLAIN"))]
+    for mode, port in relay_ports.items():
+        process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
+                                    mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        with open(os.path.join(d, f"relay-{mode}.pid"), "w") as f:
+            f.write(str(process.pid))
+        servers.append(f"relay {mode} {port}")
     with open(os.path.join(d, "servers.txt"), "w") as f:
         f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
 
     run("postfix", "-c", conf, "start")
     # Ready once every listener takes connections.
     deadline = time.time() + 30
-    for port in ports + [keeper_port]:
+    for port in ports + [keeper_port] + list(relay_ports.values()):
         while True:
             try:
                 socket.create_connection(("127.0.0.1", port), timeout=1).close()
@@ -188,13 +204,14 @@ def stop(d):
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    pid_file = os.path.join(d, "keeper.pid")
-    if os.path.exists(pid_file):
-        try:
-            os.kill(int(open(pid_file).read()), signal.SIGTERM)
-        except (ProcessLookupError, ValueError):
-            pass
-        os.remove(pid_file)
+    for name in ("keeper", "relay-trickle", "relay-burst"):
+        pid_file = os.path.join(d, name + ".pid")
+        if os.path.exists(pid_file):
+            try:
+                os.kill(int(open(pid_file).read()), signal.SIGTERM)
+            except (ProcessLookupError, ValueError):
+                pass
+            os.remove(pid_file)
 
 
 def keep(d, port):
@@ -251,11 +268,64 @@ def keep(d, port):
     server.serve_forever()
 
 
+def relay(listen_port, target_port, mode):
+    """Passes a connection on to a listener of Postfix, handing the server's bytes to the client either one at a
+    time ("trickle": every TLS record arrives split) or gathered for a moment ("burst": several records at once)."""
+    import threading
+    import time
+
+    def pump(source, target, server_side):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if server_side and mode == "trickle":
+                    for i in range(len(data)):
+                        target.sendall(data[i:i + 1])
+                elif server_side and mode == "burst":
+                    source.settimeout(0.2)
+                    try:
+                        while True:
+                            more = source.recv(65536)
+                            if not more:
+                                break
+                            data += more
+                    except socket.timeout:
+                        pass
+                    source.settimeout(None)
+                    target.sendall(data)
+                else:
+                    target.sendall(data)
+        except OSError:
+            pass
+        for s in (source, target):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", listen_port))
+    listener.listen(8)
+    while True:
+        client, _ = listener.accept()
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        server = socket.create_connection(("127.0.0.1", target_port))
+        threading.Thread(target=pump, args=(client, server, False), daemon=True).start()
+        threading.Thread(target=pump, args=(server, client, True), daemon=True).start()
+
+
 if __name__ == "__main__":
     command, folder = sys.argv[1], os.path.abspath(sys.argv[2])
+    if command in ("start", "stop"):
+        as_root()
     if command == "start":
         start(folder)
     elif command == "stop":
         stop(folder)
     elif command == "keep":
         keep(folder, int(sys.argv[3]))
+    elif command == "relay":
+        relay(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])

@@ -79,6 +79,7 @@ public:
     STDMETHOD(CreateOneOff)
     (LPTSTR name, LPTSTR type, LPTSTR address, ULONG flags, ULONG* size, LPENTRYID* id) override {
         if (!(flags & MAPI_UNICODE)) Violation("CreateOneOff without MAPI_UNICODE for wide texts");
+        if (const HRESULT failure = Failure("CreateOneOff")) return failure;
         if (!name || !type || !address) return MAPI_E_INVALID_PARAMETER;
         const std::string bytes = "ONE:" + Utf8(reinterpret_cast<const wchar_t*>(type)) + ":" +
                                   Utf8(reinterpret_cast<const wchar_t*>(address));

@@ -1,0 +1,401 @@
+#include "mime/header.h"
+
+#include <algorithm>
+
+#include "mime/header_text.h"
+#include "mime/part_handler.h"
+#include "platform/runtime/text.h"
+
+namespace orn {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Percent escapes to bytes; a malformed escape is kept as it stands.
+std::string PercentDecode(std::u16string_view text) {
+    std::string bytes;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto hex = [](char16_t c) {
+            return c >= u'0' && c <= u'9'   ? c - u'0'
+                   : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                   : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                                            : -1;
+        };
+        if (text[i] == u'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(hex(text[i + 1]) << 4 | hex(text[i + 2]));
+            i += 2;
+        } else {
+            bytes += static_cast<char>(text[i]);
+        }
+    }
+    return bytes;
+}
+
+// A value with its comments left out, trimmed: `7bit (old)` is 7bit.
+std::u16string WithoutComments(std::u16string_view text, std::u16string* comments) {
+    std::u16string value;
+    bool quoted = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'"') quoted = !quoted;
+        if (!quoted && text[i] == u'(') {
+            int depth = 1;
+            size_t j = i + 1;
+            std::u16string comment;
+            for (; j < text.size() && depth; ++j) {
+                if (text[j] == u'(') ++depth;
+                if (text[j] == u')' && --depth == 0) break;
+                comment += text[j];
+            }
+            if (comments) *comments += comment;
+            i = j;
+            continue;
+        }
+        value += text[i];
+    }
+    return std::u16string(Trim(value));
+}
+
+// A parameter value: a quoted string (unquoted), or a token up to a comment that follows a blank.
+std::u16string ParamValue(std::u16string_view text) {
+    text = TrimLeft(text);
+    if (!text.empty() && text[0] == u'"') {
+        std::u16string value;
+        size_t i = 1;
+        for (; i < text.size() && text[i] != u'"'; ++i) {
+            if (text[i] == u'\\' && i + 1 < text.size()) ++i;
+            value += text[i];
+        }
+        return value;
+    }
+    size_t end = text.size();
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == u'(' && (text[i - 1] == u' ' || text[i - 1] == u'\t')) {
+            end = i;
+            break;
+        }
+    }
+    return std::u16string(Trim(text.substr(0, end)));
+}
+
+bool IsTransferEncodingField(std::u16string_view name) { return SameTextWide(name, u"Content-Transfer-Encoding"); }
+
+}  // namespace
+
+// ---- TMimeHeaderField ----
+
+TMimeHeaderField::TMimeHeaderField(std::u16string_view AName, std::u16string_view AValue) {
+    SetName(AName);
+    SetValue(AValue);
+}
+
+TMimeHeaderField::TMimeHeaderField(std::string_view Source, size_t& Offset, std::u16string_view Charset,
+                                   bool IgnoreNativeCharset) {
+    ParseField(Source, Offset, Charset, IgnoreNativeCharset);
+}
+
+void TMimeHeaderField::Changed() {
+    if (!fParsing) fBody.clear();
+}
+
+void TMimeHeaderField::SetName(std::u16string_view Value) {
+    fName = Value;
+    Changed();
+}
+
+void TMimeHeaderField::SetValue(std::u16string_view Value) {
+    fValue = Value;
+    Changed();
+}
+
+void TMimeHeaderField::SetComments(std::u16string_view Value) {
+    fComments = Value;
+    Changed();
+}
+
+void TMimeHeaderField::Clear() {
+    fName.clear();
+    fValue.clear();
+    fComments.clear();
+    fParams.clear();
+    fBody.clear();
+}
+
+std::unique_ptr<TMimeHeaderField> TMimeHeaderField::Clone() const {
+    auto field = std::make_unique<TMimeHeaderField>();
+    field->fName = fName;
+    field->fBody = fBody;
+    field->fValue = fValue;
+    field->fComments = fComments;
+    field->fAllowLongHeaderLines = fAllowLongHeaderLines;
+    field->fParams = fParams;
+    return field;
+}
+
+void TMimeHeaderField::AddParam(std::u16string_view ParamName, std::u16string_view ParamValue) {
+    fParams.push_back({std::u16string(ParamName), std::u16string(ParamValue)});
+    Changed();
+}
+
+void TMimeHeaderField::ClearParams() {
+    fParams.clear();
+    Changed();
+}
+
+void TMimeHeaderField::DeleteParam(int32_t Index) {
+    if (Index < 0 || Index >= ParamsCount()) return;
+    fParams.erase(fParams.begin() + Index);
+    Changed();
+}
+
+void TMimeHeaderField::DeleteParam(std::u16string_view ParamName) { DeleteParam(GetParamIndexByName(ParamName)); }
+
+int32_t TMimeHeaderField::GetParamIndexByName(std::u16string_view ParamName) const {
+    for (int32_t i = 0; i < ParamsCount(); ++i) {
+        if (SameTextWide(fParams[i].Name, ParamName)) return i;
+    }
+    return -1;
+}
+
+std::u16string TMimeHeaderField::GetParamName(int32_t Index) const {
+    return Index >= 0 && Index < ParamsCount() ? fParams[Index].Name : u"";
+}
+
+std::u16string TMimeHeaderField::GetParamValue(int32_t Index) const {
+    return Index >= 0 && Index < ParamsCount() ? fParams[Index].Value : u"";
+}
+
+std::u16string TMimeHeaderField::GetParamValue(std::u16string_view ParamName) const {
+    return GetParamValue(GetParamIndexByName(ParamName));
+}
+
+void TMimeHeaderField::SetParamValue(int32_t Index, std::u16string_view wsValue) {
+    if (Index < 0 || Index >= ParamsCount()) return;
+    fParams[Index].Value = wsValue;
+    Changed();
+}
+
+void TMimeHeaderField::SetParamValue(std::u16string_view ParamName, std::u16string_view wsValue) {
+    const int32_t index = GetParamIndexByName(ParamName);
+    if (index >= 0)
+        SetParamValue(index, wsValue);
+    else
+        AddParam(ParamName, wsValue);
+}
+
+TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset, std::u16string_view, bool) {
+    Clear();
+    // Lines end in CR LF, or in LF or CR alone, as readers take them. Unfolding removes only the line breaks, so the
+    // blanks of the value stay. The last line counts also without a line end.
+    if (Offset >= Source.size()) return 0;
+    auto lineEnd = [&](size_t from, size_t& next) {
+        const size_t end = std::min(Source.find_first_of("\r\n", from), Source.size());
+        next = end + (Source.substr(end, 2) == "\r\n" ? 2 : 1);
+        return end;
+    };
+    std::string raw;
+    size_t position = Offset;
+    while (true) {
+        size_t next = 0;
+        const size_t end = lineEnd(position, next);
+        raw += Source.substr(position, end - position);
+        position = next;
+        if (position >= Source.size() || !IsBlank(Source[position])) break;
+    }
+    Offset = std::min(position, Source.size());
+    while (!raw.empty() && IsBlank(raw.back())) raw.pop_back();
+    const size_t colon = raw.find(':');
+    if (colon == raw.npos) return 0;
+    std::string_view name = raw;
+    name = name.substr(0, colon);
+    while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
+    if (name.empty() || name.find_first_of(" \t") != name.npos) return 0;
+    fParsing = true;
+    fName = Widen(name);
+    std::string_view body = std::string_view(raw).substr(colon + 1);
+    if (!body.empty() && IsBlank(body[0])) body.remove_prefix(1);
+    fBody = body;
+    const std::u16string text = Widen(body);
+    if (IsParameterField(fName)) {
+        // The value, then parameters separated by ";" outside quoted strings.
+        std::vector<std::u16string_view> pieces;
+        bool quoted = false;
+        int depth = 0;
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i];
+            if (c == u'\\' && quoted) {
+                ++i;
+            } else if (c == u'"' && depth == 0) {
+                quoted = !quoted;
+            } else if (!quoted && c == u'(') {
+                ++depth;
+            } else if (!quoted && c == u')' && depth > 0) {
+                --depth;
+            } else if (!quoted && depth == 0 && c == u';') {
+                pieces.push_back(std::u16string_view(text).substr(start, i - start));
+                start = i + 1;
+            }
+        }
+        pieces.push_back(std::u16string_view(text).substr(start));
+        fValue = WithoutComments(pieces[0], &fComments);
+        for (size_t i = 1; i < pieces.size(); ++i) {
+            const size_t equals = pieces[i].find(u'=');
+            if (equals == pieces[i].npos) {
+                // A piece without "=" belongs to what came before it.
+                const std::u16string_view rest = Trim(pieces[i]);
+                if (rest.empty()) continue;
+                std::u16string& target = fParams.empty() ? fValue : fParams.back().Value;
+                target += u"; ";
+                target += rest;
+                continue;
+            }
+            fParams.push_back(
+                {std::u16string(Trim(pieces[i].substr(0, equals))), ParamValue(pieces[i].substr(equals + 1))});
+        }
+    } else if (IsTransferEncodingField(fName)) {
+        fValue = WithoutComments(text, &fComments);
+    } else {
+        fValue = Trim(text);
+    }
+    fParsing = false;
+    return 0;
+}
+
+void TMimeHeaderField::Decode(std::u16string_view Charset, bool IgnoreNativeCharset, bool CombineParameters) {
+    fParsing = true;
+    int32_t error = 0;
+    std::u16string text;
+    DecodeHeaderText(fValue, Charset, IgnoreNativeCharset, text, error);
+    fValue = std::move(text);
+    if (!fComments.empty()) {
+        DecodeHeaderText(fComments, Charset, IgnoreNativeCharset, text, error);
+        fComments = std::move(text);
+    }
+    if (CombineParameters) {
+        CombineRfc2231(Charset, IgnoreNativeCharset);
+    } else {
+        for (TFieldParam& param : fParams) {
+            DecodeHeaderText(param.Value, Charset, IgnoreNativeCharset, text, error);
+            param.Value = std::move(text);
+        }
+    }
+    fParsing = false;
+}
+
+void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNativeCharset) {
+    const std::u16string fallback = Charset.empty() ? u"iso-8859-1" : std::u16string(Charset);
+    std::vector<TFieldParam> combined;
+    std::vector<bool> used(fParams.size(), false);
+    int32_t error = 0;
+    for (size_t i = 0; i < fParams.size(); ++i) {
+        if (used[i]) continue;
+        const std::u16string& name = fParams[i].Name;
+        const size_t star = name.find(u'*');
+        std::u16string text;
+        if (star == name.npos) {
+            DecodeHeaderText(fParams[i].Value, Charset, IgnoreNativeCharset, text, error);
+            combined.push_back({name, text});
+            continue;
+        }
+        const std::u16string base = name.substr(0, star);
+        std::u16string charset;
+        std::string bytes;
+        bool extended = false;
+        if (star == name.size() - 1) {
+            const std::vector<std::u16string_view> pieces = Split(fParams[i].Value, u"'");
+            if (pieces.size() == 3) {
+                charset = pieces[0];
+                bytes = PercentDecode(pieces[2]);
+            } else {
+                bytes = PercentDecode(fParams[i].Value);
+            }
+            extended = true;
+            used[i] = true;
+        } else {
+            // Sections base*0, base*1, ... in any order; those ending in "*" are percent-encoded.
+            for (int n = 0;; ++n) {
+                const std::u16string plain = base + u"*" + IntToStr(n), coded = plain + u"*";
+                size_t found = fParams.size();
+                for (size_t j = 0; j < fParams.size() && found == fParams.size(); ++j) {
+                    if (!used[j] && (SameTextWide(fParams[j].Name, plain) || SameTextWide(fParams[j].Name, coded)))
+                        found = j;
+                }
+                if (found == fParams.size()) break;
+                used[found] = true;
+                const std::u16string& value = fParams[found].Value;
+                if (fParams[found].Name.ends_with(u'*')) {
+                    extended = true;
+                    const std::vector<std::u16string_view> pieces = Split(value, u"'");
+                    if (n == 0 && pieces.size() == 3) {
+                        charset = pieces[0];
+                        bytes += PercentDecode(pieces[2]);
+                    } else {
+                        bytes += PercentDecode(value);
+                    }
+                } else {
+                    bytes += Narrow(value);
+                }
+            }
+            if (!used[i]) {
+                // A section without its first one stays as it is.
+                combined.push_back(fParams[i]);
+                continue;
+            }
+        }
+        if (extended) {
+            ConvertHeaderText(Widen(bytes), IgnoreNativeCharset || charset.empty() ? fallback : charset, error, text);
+        } else {
+            DecodeHeaderText(Widen(bytes), Charset, IgnoreNativeCharset, text, error);
+        }
+        combined.push_back({base, text});
+    }
+    fParams = std::move(combined);
+}
+
+TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_view Charset,
+                                            THeaderEncoding Encoding) const {
+    // Decoded text with a line break or NUL is written anew, where those become blanks.
+    auto hasBreak = [](std::u16string_view text) {
+        return text.find_first_of(std::u16string(u"\r\n\0", 3)) != text.npos;
+    };
+    bool cleanBody = !fBody.empty() && IsAscii(fBody) && fBody.find_first_of(std::string("\r\n\0", 3)) == fBody.npos &&
+                     !hasBreak(fValue) && !hasBreak(fComments);
+    for (const TFieldParam& param : fParams) cleanBody = cleanBody && !hasBreak(param.Value);
+    if ((IsAddressField(fName) && !fBody.empty()) || cleanBody) {
+        // What nobody changed is written as it came, only folded anew.
+        std::string line = Narrow(fName) + ": ";
+        AppendFolded(line, fBody, fAllowLongHeaderLines);
+        Result += line + "\r\n";
+        return 0;
+    }
+    TMimeResult result = 0;
+    std::string line = Narrow(fName) + ": ";
+    if (EncodeHeaderValue(fValue, line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+    if (!fComments.empty()) {
+        line += " ";
+        if (EncodeHeaderValue(u"(" + fComments + u")", line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+    }
+    for (size_t i = 0; i < fParams.size(); ++i) {
+        line += fAllowLongHeaderLines ? "; " : ";\r\n\t";
+        std::u16string value = fParams[i].Value;
+        for (char16_t& c : value) {
+            if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
+        }
+        std::string piece = Narrow(fParams[i].Name) + "=";
+        if (IsAscii(value) && value.find(u"=?") == value.npos) {
+            if (FQuotedParams) QuoteIfNeeded(value);
+            if (value.empty()) value = u"\"\"";
+            AppendFolded(line, piece + Narrow(value), fAllowLongHeaderLines);
+        } else {
+            line += piece;
+            if (EncodeHeaderValue(value, line, Charset, fAllowLongHeaderLines, Encoding == he8bit ? he8bit : Encoding,
+                                  THeaderTextKind::Param)) {
+                result = 1;
+            }
+        }
+    }
+    Result += line + "\r\n";
+    return result;
+}
+
+}  // namespace orn
