@@ -256,13 +256,18 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
         hooks.Ask(1);
         return hooks.result;
     }
-    std::u16string boundary = Boundary();
-    if (boundary.empty()) {
+    // A signed body is written byte for byte, or its signature would no longer match.
+    const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
+    // The delimiter lines carry the boundary as a reader takes it from the header, which drops a closing quote.
+    std::u16string boundary = GetBoundaryDelimiter(fHeader.get()).substr(4);
+    // A boundary with control or 8-bit characters is written encoded in the header and no longer matches the
+    // delimiter lines: such a list gets a new one.
+    const bool printable =
+        std::all_of(boundary.begin(), boundary.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+    if (boundary.empty() || (!printable && !signedBody)) {
         boundary = GenerateBoundary();
         SetBoundary(boundary);
     }
-    // A signed body is written byte for byte, or its signature would no longer match.
-    const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
     if (!signedBody && !effective.empty()) {
         if (TMimeHeaderField* type = HeaderContentTypeField()) {
             if (type->GetParamValue(u"charset") != effective) type->SetParamValue(u"charset", effective);
