@@ -372,8 +372,10 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
     std::string line = Narrow(fName) + ": ";
     if (EncodeHeaderValue(fValue, line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
     if (!fComments.empty()) {
-        line += " ";
-        if (EncodeHeaderValue(u"(" + fComments + u")", line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+        // The parentheses stay outside an encoded word, or the comment would read as part of the value.
+        line += " (";
+        if (EncodeHeaderValue(fComments, line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+        line += ")";
     }
     for (size_t i = 0; i < fParams.size(); ++i) {
         line += fAllowLongHeaderLines ? "; " : ";\r\n\t";
