@@ -46,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::shared_ptr<TOrnMailMessage> again = Read(written);
     Expect(again != nullptr, "a text that the converter wrote is read again");
-    Expect(again->MailAttachments().Count() == model->MailAttachments().Count(), "the attachments survive writing");
+    if (again->MailAttachments().Count() != model->MailAttachments().Count()) {
+        std::fprintf(stderr, "attachments %zu, read again %zu, written:\n%s\n", model->MailAttachments().Count(),
+                     again->MailAttachments().Count(), written.c_str());
+        Expect(false, "the attachments survive writing");
+    }
     Expect(again->MailAttachments().EmbeddedCount() == model->MailAttachments().EmbeddedCount(),
            "the embedded attachments stay embedded");
     return 0;

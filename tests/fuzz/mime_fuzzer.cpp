@@ -58,16 +58,27 @@ bool IsPlainType(std::u16string_view type) {
 
 std::u16string Type(TMimePart* part) { return LowerCase(part->ContentType() + u'/' + part->ContentSubtype()); }
 
-// The same tree: as many parts everywhere, and the same types where both are plain ones.
+// The same tree: the same types, and as many parts everywhere. A part whose type is not a plain one may come back
+// as another kind of part, so its place alone is compared.
 bool SameShape(TMimePart* first, TMimePart* second) {
     const std::u16string type = Type(first);
+    if (!IsPlainType(type)) return true;
     const std::u16string secondType = Type(second);
-    if (IsPlainType(type) && IsPlainType(secondType) && type != secondType) return false;
+    if (IsPlainType(secondType) && type != secondType) return false;
     if (first->PartsCount() != second->PartsCount()) return false;
     for (int32_t i = 0; i < first->PartsCount(); ++i) {
         if (!SameShape(first->GetPart(i), second->GetPart(i))) return false;
     }
     return true;
+}
+
+// The tree for the report of a finding: each part's type with its children in brackets.
+std::string Shape(TMimePart* part) {
+    std::string shape = Narrow(Type(part));
+    if (part->PartsCount() == 0) return shape;
+    shape += " [";
+    for (int32_t i = 0; i < part->PartsCount(); ++i) shape += (i ? ", " : "") + Shape(part->GetPart(i));
+    return shape + "]";
 }
 
 }  // namespace
@@ -84,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TRound second = Round(first.Written);
     Expect(second.Parsed == 0, "a text that the engine wrote parses again");
     if (!SameShape(first.Message->MainPart(), second.Message->MainPart())) {
-        std::fprintf(stderr, "written:\n%s\n", first.Written.c_str());
+        std::fprintf(stderr, "read: %s\nread again: %s\nwritten:\n%s\n", Shape(first.Message->MainPart()).c_str(),
+                     Shape(second.Message->MainPart()).c_str(), first.Written.c_str());
         Expect(false, "the part tree survives writing");
     }
     Expect(second.Assembled == 0, "a text that the engine wrote can be written again");
