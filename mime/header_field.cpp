@@ -403,6 +403,13 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
         line += ")";
     }
     for (size_t i = 0; i < fParams.size(); ++i) {
+        // A name that would open a quoted string or a comment, or end the parameter, cannot be written: it is left out.
+        const std::u16string& name = fParams[i].Name;
+        if (name.empty() || std::any_of(name.begin(), name.end(), [](char16_t c) {
+                return c <= u' ' || c == 0x7F || std::u16string_view(u"\";=()\\").find(c) != std::u16string_view::npos;
+            })) {
+            continue;
+        }
         line += fAllowLongHeaderLines ? "; " : ";\r\n\t";
         std::u16string value = fParams[i].Value;
         for (char16_t& c : value) {
