@@ -260,11 +260,9 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
     const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
     // The delimiter lines carry the boundary as a reader takes it from the header, which drops a closing quote.
     std::u16string boundary = GetBoundaryDelimiter(fHeader.get()).substr(4);
-    // A boundary with control or 8-bit characters is written encoded in the header and no longer matches the
-    // delimiter lines: such a list gets a new one.
-    const bool printable =
-        std::all_of(boundary.begin(), boundary.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
-    if (boundary.empty() || (!printable && !signedBody)) {
+    // A NUL in the boundary becomes a blank in the header and no longer matches the delimiter lines: such a list gets
+    // a new one.
+    if (boundary.empty() || (boundary.find(u'\0') != boundary.npos && !signedBody)) {
         boundary = GenerateBoundary();
         SetBoundary(boundary);
     }
