@@ -56,15 +56,26 @@ bool IsPlainType(std::u16string_view type) {
     return true;
 }
 
-std::u16string Type(TMimePart* part) { return LowerCase(part->ContentType() + u'/' + part->ContentSubtype()); }
+// A part without a type is read as plain text.
+std::u16string Type(TMimePart* part) {
+    const std::u16string type = LowerCase(part->ContentType() + u'/' + part->ContentSubtype());
+    return type == u"/" ? u"text/plain" : type;
+}
 
-// The same tree: the same types, and as many parts everywhere. A part whose type is not a plain one may come back
-// as another kind of part, so its place alone is compared.
+// Whether every part has a plain type or none. A part of another type may come back as another kind of part, and
+// may then take the delimiters of its neighbours.
+bool PlainTypes(TMimePart* part) {
+    const std::u16string type = Type(part);
+    if (!IsPlainType(type)) return false;
+    for (int32_t i = 0; i < part->PartsCount(); ++i) {
+        if (!PlainTypes(part->GetPart(i))) return false;
+    }
+    return true;
+}
+
+// The same tree: the same types, and as many parts everywhere.
 bool SameShape(TMimePart* first, TMimePart* second) {
-    const std::u16string type = Type(first);
-    if (!IsPlainType(type)) return true;
-    const std::u16string secondType = Type(second);
-    if (IsPlainType(secondType) && type != secondType) return false;
+    if (Type(first) != Type(second)) return false;
     if (first->PartsCount() != second->PartsCount()) return false;
     for (int32_t i = 0; i < first->PartsCount(); ++i) {
         if (!SameShape(first->GetPart(i), second->GetPart(i))) return false;
@@ -94,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const TRound second = Round(first.Written);
     Expect(second.Parsed == 0, "a text that the engine wrote parses again");
-    if (!SameShape(first.Message->MainPart(), second.Message->MainPart())) {
+    if (PlainTypes(first.Message->MainPart()) && !SameShape(first.Message->MainPart(), second.Message->MainPart())) {
         std::fprintf(stderr, "read: %s\nread again: %s\nwritten:\n%s\n", Shape(first.Message->MainPart()).c_str(),
                      Shape(second.Message->MainPart()).c_str(), first.Written.c_str());
         Expect(false, "the part tree survives writing");
