@@ -48,10 +48,8 @@ public:
 void Session(TScriptedServer& server, uint8_t mode) {
     TSmtpProtocolClient client(server.Transport());
     client.SetAddress(u"mail.example.org");
-    client.SetOnCertificateValidate(
-        [](TTlsSocketClient&, const TX509Certificate&, TCertificateValidity& validity, TCertificateValidityReason&) {
-            validity = cvOk;
-        });
+    client.SetOnCertificateValidate([](TTlsSocketClient&, const TX509Certificate&, TCertificateValidity& validity,
+                                       TCertificateValidityReason&) { validity = cvOk; });
     client.Username = u"EXAMPLE\\anna";
     client.Password = u"geheim";
     client.UseSSL = mode & 2;
