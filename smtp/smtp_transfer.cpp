@@ -1,5 +1,4 @@
 // The envelope and the message data of one mail over an open session: DATA with dot-stuffing, or BDAT chunks.
-#include "platform/runtime/format.h"
 #include "platform/runtime/text.h"
 #include "platform/security/random.h"
 #include "smtp/message_data.h"
@@ -117,10 +116,7 @@ void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& 
         }
         BufferData(data.EndMarker());
         FlushSendBuffer();
-        if (const int16_t code = ReadReply(); code != 250) {
-            throw ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode,
-                                      code);
-        }
+        if (const int16_t code = ReadReply(); code != 250) throw UnacceptedCode(code);
     } catch (const ECommandClientError&) {
         const std::u16string refusal = FLastGotString;
         FSendBuffer.clear();
@@ -135,9 +131,7 @@ void TSmtpProtocolClient::SendBinaryChunk(std::string_view bytes, bool last) {
     BufferData(Narrow(u"BDAT " + IntToStr(bytes.size()) + (last ? u" LAST" : u"")) + "\r\n");
     BufferData(bytes);
     FlushSendBuffer();
-    if (const int16_t code = ReadReply(); code != 250) {
-        throw ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode, code);
-    }
+    if (const int16_t code = ReadReply(); code != 250) throw UnacceptedCode(code);
 }
 
 void TSmtpProtocolClient::SendBinary(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message) {
