@@ -93,6 +93,26 @@ protected:
         return folders;
     }
 
+    // After a logon: the folders of one walk, the contents table of the first and its first message.
+    struct TFirstMessage {
+        std::vector<THeld<OrnMapiFolder>> Folders;
+        THeld<OrnMapiContentTable> Table;
+        THeld<OrnMapiContent> Message;
+    };
+    void OpenFirstMessage(TFirstMessage& first) {
+        ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
+        first.Folders = Level();
+        ASSERT_FALSE(first.Folders.empty());
+        OrnMapiContentTable* contents = nullptr;
+        first.Folders[0]->lpVtbl->GetContentInterface(&contents, first.Folders[0].get());
+        first.Table.reset(contents);
+        ASSERT_TRUE(contents);
+        OrnMapiContent* message = nullptr;
+        contents->lpVtbl->GetNextContent(&message, contents);
+        first.Message.reset(message);
+        ASSERT_TRUE(message);
+    }
+
     static std::u16string Name(OrnMapiFolder* folder) {
         OrnText text = nullptr;
         folder->lpVtbl->GetDisplayName(&text, folder);
@@ -346,16 +366,9 @@ TEST_F(BrowseLog, AContentsTableThatCouldNotBeHadFailsEveryCall) {
 }
 
 TEST_F(BrowseLog, ADateThatNoFileTimeHoldsIsRefused) {
-    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
-    const auto folders = Level();
-    ASSERT_FALSE(folders.empty());
-    OrnMapiContentTable* contents = nullptr;
-    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
-    const THeld<OrnMapiContentTable> table(contents);
-    OrnMapiContent* message = nullptr;
-    contents->lpVtbl->GetNextContent(&message, contents);
-    const THeld<OrnMapiContent> held(message);
-    ASSERT_TRUE(message);
+    TFirstMessage first;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstMessage(first));
+    OrnMapiContent* message = first.Message.get();
     ASSERT_EQ(message->lpVtbl->Download(message), 1);
     struct TCase {
         double Date;
@@ -375,16 +388,9 @@ TEST_F(BrowseLog, ADateThatNoFileTimeHoldsIsRefused) {
 }
 
 TEST_F(BrowseLog, APropertyThatIsNoDateKeepsItsValue) {
-    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
-    const auto folders = Level();
-    ASSERT_FALSE(folders.empty());
-    OrnMapiContentTable* contents = nullptr;
-    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
-    const THeld<OrnMapiContentTable> table(contents);
-    OrnMapiContent* message = nullptr;
-    contents->lpVtbl->GetNextContent(&message, contents);
-    const THeld<OrnMapiContent> held(message);
-    ASSERT_TRUE(message);
+    TFirstMessage first;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstMessage(first));
+    OrnMapiContent* message = first.Message.get();
     ASSERT_EQ(message->lpVtbl->Download(message), 1);
     struct TCase {
         OrnPropKey Key;
@@ -412,16 +418,9 @@ TEST_F(BrowseLog, APropertyThatIsNoDateKeepsItsValue) {
 }
 
 TEST_F(BrowseLog, AnOrdinaryDownloadReportsNoInconsistency) {
-    ASSERT_EQ(FSession->lpVtbl->Logon(FSession.get()), 1);
-    const auto folders = Level();
-    ASSERT_FALSE(folders.empty());
-    OrnMapiContentTable* contents = nullptr;
-    folders[0]->lpVtbl->GetContentInterface(&contents, folders[0].get());
-    THeld<OrnMapiContentTable> table(contents);
-    OrnMapiContent* message = nullptr;
-    contents->lpVtbl->GetNextContent(&message, contents);
-    THeld<OrnMapiContent> held(message);
-    ASSERT_TRUE(message);
+    TFirstMessage first;
+    ASSERT_NO_FATAL_FAILURE(OpenFirstMessage(first));
+    OrnMapiContent* message = first.Message.get();
     // The sender's Exchange address is replaced from the address book, which has no SMTP address for it.
     ExpectInOrder(FLog.Take(),
                   {"SendMessage|30|Ungültiger Empfänger wurde entdeckt.",
