@@ -148,6 +148,8 @@ private:
     void SendBinary(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message);
     void SendEnvelope(std::u16string_view mailFromLine, const TStringList& RcptTo);
     void SendBinaryChunk(std::string_view bytes, bool last);
+    // Ends a transaction that the server refused with RSET.
+    void ResetAfterRefusal();
     void BufferData(std::string_view bytes);
     void FlushSendBuffer();
     bool DoProgress(int64_t Total, int64_t Current);

@@ -83,6 +83,14 @@ bool TSmtpProtocolClient::DoProgress(int64_t Total, int64_t Current) {
     return cancel;
 }
 
+void TSmtpProtocolClient::ResetAfterRefusal() {
+    // The refusal stays the last reply, since it says why the mail was not taken.
+    const std::u16string refusal = FLastGotString;
+    FSendBuffer.clear();
+    SendCmd(u"RSET", {250});
+    FLastGotString = refusal;
+}
+
 void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message) {
     if (FExtBinarySupported && FExtChunkingSupported && AllowBinaryMode) return SendBinary(MailFrom, RcptTo, Message);
     FSendBuffer.clear();
@@ -118,10 +126,7 @@ void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& 
         FlushSendBuffer();
         if (const int16_t code = ReadReply(); code != 250) throw UnacceptedCode(code);
     } catch (const ECommandClientError&) {
-        const std::u16string refusal = FLastGotString;
-        FSendBuffer.clear();
-        SendCmd(u"RSET", {250});
-        FLastGotString = refusal;
+        ResetAfterRefusal();
         throw;
     }
 }
@@ -170,10 +175,7 @@ void TSmtpProtocolClient::SendBinary(std::u16string_view MailFrom, const TString
         // An empty message still needs its last chunk, or the server would wait for more.
         if (!ended) SendBinaryChunk({}, true);
     } catch (const ECommandClientError&) {
-        const std::u16string refusal = FLastGotString;
-        FSendBuffer.clear();
-        SendCmd(u"RSET", {250});
-        FLastGotString = refusal;
+        ResetAfterRefusal();
         throw;
     }
 }
