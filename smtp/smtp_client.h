@@ -15,8 +15,8 @@
 #include "platform/runtime/stream.h"
 #include "platform/runtime/string_list.h"
 #include "platform/security/sasl/sasl_client.h"
-#include "platform/security/simple_message.h"
 #include "smtp/command_client.h"
+#include "smtp/simple_message.h"
 
 namespace orn {
 
