@@ -15,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "mail_servers.h"
 #include "platform/runtime/stream.h"
@@ -27,6 +28,29 @@ namespace {
 
 using test::Servers;
 using test::TrustTestCa;
+
+// A socket of the test's own on the loopback address, at a port that the system chooses and `address` then holds;
+// listening unless said otherwise. INVALID_SOCKET when it could not be had.
+template <class Address>
+SOCKET LoopbackSocket(Address& address, bool listening = true) {
+    address = {};
+    int family = AF_INET;
+    if constexpr (std::is_same_v<Address, sockaddr_in6>) {
+        family = address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+    } else {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const SOCKET handle = socket(family, SOCK_STREAM, IPPROTO_TCP);
+    int size = sizeof(address);
+    if (bind(handle, reinterpret_cast<sockaddr*>(&address), size) != 0 || (listening && listen(handle, 1) != 0) ||
+        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        closesocket(handle);
+        return INVALID_SOCKET;
+    }
+    return handle;
+}
 
 class SmtpServers : public testing::Test {
 protected:
@@ -168,14 +192,9 @@ TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     // A listener that never speaks.
-    const SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(silent, 1), 0);
-    int size = sizeof(address);
-    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in address;
+    const SOCKET silent = LoopbackSocket(address);
+    ASSERT_NE(silent, INVALID_SOCKET);
     const int port = ntohs(address.sin_port);
 
     for (const std::string mode : {"none", "implicit"}) {
@@ -193,11 +212,8 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     }
 
     // A peer that takes no more bytes: the send ends within the time-out too. The listener's queue is full by now.
-    const SOCKET deaf = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    address.sin_port = 0;
-    ASSERT_EQ(bind(deaf, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(deaf, 1), 0);
-    getsockname(deaf, reinterpret_cast<sockaddr*>(&address), &size);
+    const SOCKET deaf = LoopbackSocket(address);
+    ASSERT_NE(deaf, INVALID_SOCKET);
     const auto transport = CreateSocketTransport();
     transport->Connect(u"127.0.0.1", ntohs(address.sin_port), TTimeout(1000));
     const auto start = std::chrono::steady_clock::now();
@@ -225,23 +241,14 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
 // A host name whose first address does not answer: the next is tried. Here "localhost" names 127.0.0.1 alone, so the
 // resolver's list is made by hand: ::1 on a port where nobody listens, then 127.0.0.1 where somebody does.
 TEST_F(SmtpServers, EachAddressIsTriedInTurn) {
-    const SOCKET closed = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in6 nobody{};
-    nobody.sin6_family = AF_INET6;
-    nobody.sin6_addr = in6addr_loopback;
-    ASSERT_EQ(bind(closed, reinterpret_cast<sockaddr*>(&nobody), sizeof(nobody)), 0);
-    int size = sizeof(nobody);
-    getsockname(closed, reinterpret_cast<sockaddr*>(&nobody), &size);
+    sockaddr_in6 nobody;
+    const SOCKET closed = LoopbackSocket(nobody, false);
+    ASSERT_NE(closed, INVALID_SOCKET);
     closesocket(closed);
 
-    const SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in somebody{};
-    somebody.sin_family = AF_INET;
-    somebody.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&somebody), sizeof(somebody)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    size = sizeof(somebody);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&somebody), &size);
+    sockaddr_in somebody;
+    const SOCKET listener = LoopbackSocket(somebody);
+    ASSERT_NE(listener, INVALID_SOCKET);
 
     ADDRINFOW second{}, first{};
     second.ai_family = AF_INET;
@@ -276,14 +283,9 @@ TEST_F(SmtpServers, EachAddressIsTriedInTurn) {
 
 // A greeting over IPv6, from a listener of the test's own on ::1.
 TEST_F(SmtpServers, Ipv6) {
-    const SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    int size = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in6 address;
+    const SOCKET listener = LoopbackSocket(address);
+    ASSERT_NE(listener, INVALID_SOCKET);
     std::string heard;
     std::thread server([&] {
         const SOCKET connection = accept(listener, nullptr, nullptr);
