@@ -72,8 +72,10 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             size_t j = i;
             if (s.substr(i, 2) == u"=?") {
                 // An encoded word may hold characters that end atoms elsewhere.
-                const size_t end = s.find(u"?=", s.find(u'?', s.find(u'?', i + 2) + 1) + 1);
-                if (end != s.npos && std::none_of(s.begin() + i, s.begin() + end, IsBlank)) j = end + 2;
+                // Within the length of a word, so that unfinished ones cost no more than their own length.
+                const std::u16string_view word = s.substr(i, 1024);
+                const size_t end = word.find(u"?=", word.find(u'?', word.find(u'?', 2) + 1) + 1);
+                if (end != word.npos && std::none_of(word.begin(), word.begin() + end, IsBlank)) j = i + end + 2;
             }
             while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;
             token.text = s.substr(i, j - i);

@@ -36,8 +36,11 @@ bool IsSpecial(char16_t c) {
 }
 
 // The end of the encoded word that starts at `start` ("=?"), or npos.
-size_t EncodedWordEnd(std::string_view text, size_t start, TEncodedWordKind& kind) {
+size_t EncodedWordEnd(std::string_view whole, size_t start, TEncodedWordKind& kind) {
     kind = TEncodedWordKind::None;
+    // Words are far shorter; the bound keeps a text full of unfinished "=?" linear to read.
+    constexpr size_t kLongestWord = 1024;
+    const std::string_view text = whole.substr(0, std::min(whole.size(), start + kLongestWord));
     const size_t charsetEnd = text.find('?', start + 2);
     if (charsetEnd == text.npos || charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?') return text.npos;
     const char letter = text[charsetEnd + 1];
