@@ -3,6 +3,7 @@
 
 #include "core/log/library_logger.h"
 #include "core/log/message_log.h"
+#include "mapi/rapware_manager.h"
 #include "platform/runtime/boundary.h"
 #include "platform/runtime/host/text.h"
 
@@ -12,7 +13,11 @@ namespace {
 // No step may log: that would bring the logger back.
 void LibraryProc(DWORD reason) {
     if (reason != DLL_PROCESS_DETACH) return;
-    for (auto step : {ReleaseDLLCodeSite, FreeDLLMessageList, ReleaseLentTexts}) Guarded(step);
+    using TStep = void (*)();
+    for (const TStep step : {TStep(ReleaseDLLCodeSite), TStep(FreeDLLMessageList),
+                             TStep(&TOrnRapwareManager::FinalizeSessions), TStep(ReleaseLentTexts)}) {
+        Guarded(step);
+    }
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 namespace orn {
 namespace {
 
-using TSlots = IOrnCodeSiteInterface::TSlots;
+using TSlots = IOrnCodeSiteInterfaceVtbl;
 
 // An argument in the module's form: it owns what has to live during the call, and Words are what goes on the stack.
 template <class Value>

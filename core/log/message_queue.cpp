@@ -5,8 +5,10 @@
 
 namespace orn {
 
-const TOrnCodeSiteMessageQueueItem::TSlots TOrnCodeSiteMessageQueueItem::MethodTable = {
-    {QueryInterfaceSlot, AddRefSlot, ReleaseSlot},
+const IOrnCodeSiteMessageQueueItemInterfaceVtbl TOrnCodeSiteMessageQueueItem::MethodTable = {
+    QueryInterfaceSlot,
+    AddRefSlot,
+    ReleaseSlot,
     Slot<&TOrnCodeSiteMessageQueueItem::GetMessageType>,
     Slot<&TOrnCodeSiteMessageQueueItem::GetText>,
 };
@@ -16,39 +18,39 @@ struct TOrnCodeSiteMessageQueue::TModuleCalls {
     using TQueue = TOrnCodeSiteMessageQueue;
     using TText = std::u16string_view;
 
-    static void SendMessage(TQueue& queue, TLogMessageType type, TText text) { queue.SendMessage(type, text); }
+    static TLogMessageType Type(int32_t type) { return static_cast<TLogMessageType>(type); }
 
-    static void SendMessageFormat(TQueue& queue, TLogMessageType type, TText text, const THostFormatArg* args,
-                                  int32_t high) {
-        queue.SendMessage(type, text, TFormatArgs(ReadFormatArgs(args, high)));
+    static void SendMessage(TQueue& queue, int32_t type, TText text) { queue.SendMessage(Type(type), text); }
+
+    static void SendMessageFormat(TQueue& queue, int32_t type, TText text, const THostFormatArg* args, int32_t high) {
+        queue.SendMessage(Type(type), text, TFormatArgs(ReadFormatArgs(args, high)));
     }
 
     static void SendException(TQueue& queue, const THostException* error) {
         if (error) queue.SendException(Exception(std::u16string(ViewOf(error->Message))));
     }
 
-    static void SendList(TQueue& queue, TLogMessageType type, TText intro, const THostList* items) {
-        queue.SendList(type, intro, ReadTextList(items));
+    static void SendList(TQueue& queue, int32_t type, TText intro, const THostList* items) {
+        queue.SendList(Type(type), intro, ReadTextList(items));
     }
 
-    static void SendListNumbered(TQueue& queue, TLogMessageType type, TText intro, TText numerator,
-                                 const THostList* items) {
-        queue.SendList(type, intro, numerator, ReadTextList(items));
+    static void SendListNumbered(TQueue& queue, int32_t type, TText intro, TText numerator, const THostList* items) {
+        queue.SendList(Type(type), intro, numerator, ReadTextList(items));
     }
 
     static const THostList* GetItems(TQueue& queue) { return queue.FHostItems.List(); }
 };
 
-const TOrnCodeSiteMessageQueue::TSlots TOrnCodeSiteMessageQueue::MethodTable = {
-    {
-        {QueryInterfaceSlot, AddRefSlot, ReleaseSlot},
-        Slot<&TModuleCalls::SendMessage>,
-        Slot<&TModuleCalls::SendMessageFormat>,
-        Slot<&TModuleCalls::SendException>,
-        Slot<&TModuleCalls::SendList>,
-        Slot<&TModuleCalls::SendListNumbered>,
-        Slot<&TOrnCodeSiteMessageQueue::GetVersion>,
-    },
+const IOrnCodeSiteMessageQueueInterfaceVtbl TOrnCodeSiteMessageQueue::MethodTable = {
+    QueryInterfaceSlot,
+    AddRefSlot,
+    ReleaseSlot,
+    Slot<&TModuleCalls::SendMessage>,
+    Slot<&TModuleCalls::SendMessageFormat>,
+    Slot<&TModuleCalls::SendException>,
+    Slot<&TModuleCalls::SendList>,
+    Slot<&TModuleCalls::SendListNumbered>,
+    Slot<&TOrnCodeSiteMessageQueue::GetVersion>,
     Slot<&TModuleCalls::GetItems>,
     Slot<&TOrnCodeSiteMessageQueue::GetName>,
     Slot<&TOrnCodeSiteMessageQueue::SetName>,

@@ -1,5 +1,5 @@
 // A named batch of log lines, filled first and then handed to the logger as a whole. The logging module reads it, and
-// may keep or change it, through the interfaces of code_site_interfaces.h.
+// may keep or fill it, through the interfaces of ornmail.h.
 #pragma once
 
 #include <exception>
@@ -13,7 +13,7 @@ namespace orn {
 class TOrnCodeSiteMessageQueueItem
     : public TInterfacedObject<TOrnCodeSiteMessageQueueItem, IOrnCodeSiteMessageQueueItemInterface> {
 public:
-    static const TSlots MethodTable;
+    static const IOrnCodeSiteMessageQueueItemInterfaceVtbl MethodTable;
     static constexpr TGuid InterfaceIds[] = {IID_IOrnCodeSiteMessageQueueItemInterface};
 
     TOrnCodeSiteMessageQueueItem(TLogMessageType AType, std::u16string_view AText)
@@ -29,7 +29,7 @@ private:
 
 class TOrnCodeSiteMessageQueue : public TInterfacedObject<TOrnCodeSiteMessageQueue, IOrnCodeSiteMessageQueueInterface> {
 public:
-    static const TSlots MethodTable;
+    static const IOrnCodeSiteMessageQueueInterfaceVtbl MethodTable;
     static constexpr TGuid InterfaceIds[] = {IID_IOrnCodeSiteMessageQueueInterface,
                                              IID_IOrnCodeSiteMessageMethodsInterface};
 

@@ -3,6 +3,8 @@
 
 #include "core/data_wrapper.h"
 #include "core/log/message_queue.h"
+#include "platform/runtime/file.h"
+#include "platform/runtime/system.h"
 #include "tests/support/loaded_dll.h"
 #include "tests/support/printers.h"
 #include "tests/support/recorded_log.h"
@@ -19,6 +21,33 @@ protected:
 
     TRecordedLog FLog;
 };
+
+TEST_F(LoggingModule, IsLookedForInTheFolderGivenAndUnloadedWithItsController) {
+    const std::u16string program = ExecutablePath();
+    const std::u16string folder(ExtractFilePath(program));
+    {
+        const TOrnCodeSiteController withoutDelimiter(folder.substr(0, folder.size() - 1));
+        EXPECT_TRUE(withoutDelimiter.CodeSiteMode());
+        EXPECT_TRUE(withoutDelimiter.GetInstalled());
+        EXPECT_EQ(FLog.References(), 1);
+    }
+    EXPECT_EQ(FLog.References(), 0);
+
+    const TOrnCodeSiteController elsewhere(folder + u"missing");
+    EXPECT_FALSE(elsewhere.CodeSiteMode());
+    EXPECT_FALSE(elsewhere.GetActive() || elsewhere.GetInstalled());
+    EXPECT_EQ(elsewhere.GetModuleName(), u"");
+    EXPECT_EQ(elsewhere.GetVersion(), 1);
+}
+
+TEST_F(LoggingModule, BelongsToOneLibraryLoggerUntilThatIsReleased) {
+    EXPECT_EQ(&DLLCodeSite(), &DLLCodeSite());
+    EXPECT_EQ(FLog.References(), 1);
+    ReleaseDLLCodeSite();
+    EXPECT_EQ(FLog.References(), 0);
+    DLLCodeSite();
+    EXPECT_EQ(FLog.References(), 1);
+}
 
 TEST_F(LoggingModule, EveryOperationReachesItsSlot) {
     auto& logger = DLLCodeSite();
@@ -89,6 +118,31 @@ TEST_F(LoggingModule, SeesRequestsWithoutTheirPasswords) {
                                 masked,
                             completed, "LeaveChapter|TOrnMailDataWrapper|ConvertData", completed,
                             "LeaveChapter|TOrnMailDataWrapper|SetData<T>"));
+}
+
+struct TAnswer {
+    static void Members(auto& self, auto&& member) { member("FText", self.FText); }
+    std::u16string FText;
+};
+
+TEST_F(LoggingModule, SeesAnswersAndRefusedCallsInTheFramesChapters) {
+    const TAnswer answer{u"hi"};
+    char buffer[32];
+    EXPECT_EQ(TOrnMailDataWrapper::GetData(buffer, 31, [&] { return &answer; }), 0);
+    EXPECT_EQ(TOrnMailDataWrapper::GetData(nullptr, 0, [] { return std::optional<TAnswer>(); }), -1);
+    EXPECT_EQ(TOrnMailDataWrapper::SetData<TAnswer>("e30=", 0, [](auto*) { return true; }), -1);
+    const std::string badParameters =
+        "SendMessage|2|Fehler - Parametrsierung der Schnittstellenfunktion ist fehlerhaft.";
+    const std::string failed = "SendMessage|2|Funktion wurde fehlerhaft durchgeführt.";
+    EXPECT_THAT(FLog.Take(),
+                ElementsAre("EnterChapter|TOrnMailDataWrapper|GetData<T>",
+                            "SendFormat|27|Ausgehende Daten sind wie folgt: \r\nBuffer: %0:s\r\nDaten: %1:s|"
+                            "eyJ0ZXh0IjoiaGkifQ==|{\"text\":\"hi\"}",
+                            "SendMessage|27|Funktion wurde vollständig durchgeführt.",
+                            "LeaveChapter|TOrnMailDataWrapper|GetData<T>",
+                            "EnterChapter|TOrnMailDataWrapper|GetData<T>", badParameters, failed,
+                            "LeaveChapter|TOrnMailDataWrapper|GetData<T>", "EnterChapter|OrnMail|SetData<T>",
+                            badParameters, failed, "LeaveChapter|TOrnMailDataWrapper|SetData<T>"));
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ TEST(MessageLog, RecordsOnlyPlainErrorsAndWarnings) {
     DLLCodeSite().SendException(u"formatted %d", {2}, false);
     DLLCodeSite().SendException(u"text", false);
     EXPECT_THAT(Utf8Encode(DLLMessageList()[1]->ToString()), testing::EndsWith(" | Art: Warnung | Nachricht: warning"));
+    TOrnDLLMessage unknown;
+    unknown.FMessageKind = static_cast<TOrnDLLMessageKind>(3);
+    EXPECT_THAT(Utf8Encode(unknown.ToString()), testing::EndsWith(" | Art: Unbekannt | Nachricht: "));
     EXPECT_THAT(TakeLoggedMessages(), ElementsAre("DLLM_ERROR error", "DLLM_WARNING warning", "DLLM_ERROR text"));
 }
 

@@ -1,5 +1,7 @@
 #include "core/utils/str_utils.h"
 
+#include <tuple>
+
 #include "platform/runtime/numbers.h"
 #include "tests/support/printers.h"
 
@@ -11,13 +13,23 @@ using U = TOrnStrUtils;
 const TFormatSettings kGerman = {u',', u'.', u'.', u':', u"dd.MM.yyyy"};
 
 TEST(StrUtils, FindsAndReplacesWholeWords) {
-    EXPECT_EQ(U::GetRValue(u"a;b;c", u';'), u"b;c");
-    EXPECT_EQ(U::GetLValue(u"abc", u';'), u"abc");
+    const std::tuple<std::u16string_view, std::u16string_view, std::u16string_view> splits[] = {
+        {u"name=value", u"name", u"value"},
+        {u"name", u"name", u""},
+        {u"=v", u"", u"v"},
+        {u"n=", u"n", u""},
+        {u"a=b=c", u"a", u"b=c"}};
+    for (const auto& [text, left, right] : splits) {
+        EXPECT_EQ(U::GetLValue(text, u'='), left) << Utf8Encode(text);
+        EXPECT_EQ(U::GetRValue(text, u'='), right) << Utf8Encode(text);
+    }
     EXPECT_EQ(U::CountString(u"aaaa", u"aa"), 3);
     EXPECT_EQ(U::CountWords(u" Grün, 2x Ωmega"), 4);
     int start = 0, end = 0;
     EXPECT_TRUE(U::IsWordInTextEx(u"Mailbox, MAIL.", u"mail", start, end, rfIgnoreCase));
     EXPECT_EQ(std::pair(start, end), std::pair(10, 13));
+    EXPECT_FALSE(U::IsWordInTextEx(u"mailbox", u"mail", start, end, 0));
+    EXPECT_EQ(std::pair(start, end), std::pair(0, 4));
     EXPECT_TRUE(U::IsWordInText(u"Mailbox", u"mail", soDown));
     EXPECT_FALSE(U::IsWordInText(u"Mailbox", u"mail", soDown | soWholeWord));
     EXPECT_EQ(U::WordReplace(u"a ab a A", u"a", u"a a", rfReplaceAll), u"a a ab a a A");
@@ -33,6 +45,8 @@ TEST(StrUtils, ConvertsTexts) {
     EXPECT_EQ(U::GetLines(u"a\nb\nc\n", -2, u"\n"), u"b\nc");
     EXPECT_EQ(U::GetLines(u"a;b;c", 5, u";"), u"a;b;");
     EXPECT_EQ(U::GetLines(u"a;b", 0, u";"), u"");
+    EXPECT_EQ(U::GetLines(u"a\n b \n", -1, u"\n"), u" b");
+    EXPECT_EQ(U::GetLines(u" a\r\nb\r\nc", 2, u"\r\n"), u" a\r\nb");
     EXPECT_EQ(U::CheckEMailAdr(u" j örg.@x.de"), u"jörg@x.de");
     for (auto bad : {u"", u".a@x.de", u"@x.de", u"a@de", u"a@.x.de", u"a@x.", u"a@b@x.de"}) {
         EXPECT_EQ(U::CheckEMailAdr(bad), u"");
@@ -48,6 +62,12 @@ TEST(StrUtils, ReadsTheLeadingNumber) {
     EXPECT_EQ(U::ValToDouble(u"nan"), 0);
     EXPECT_EQ(U::ValToFloat(u"1.234,5", kGerman), 1234.5);
     EXPECT_EQ(U::CompareVersion(u"1.1.3.21", u"1.1.10"), -1);
+    EXPECT_EQ(U::CompareVersion(u"2.0", u"1.9.9.9"), 1);
+    EXPECT_TRUE(U::StringToBool(u"ja", false));
+    EXPECT_TRUE(U::StringToBool(u"x", true));
+    EXPECT_FALSE(U::StringToBool(u"Nein", true));
+    EXPECT_FALSE(U::StringToBool(u"", false));
+    EXPECT_EQ(U::BoolToString(true, false) + U::BoolToString(false, true), u"J0");
     EXPECT_EQ(U::CompareVersion(u"1.0", u"1.0.0.0.7"), 0);
 }
 
@@ -103,7 +123,7 @@ TEST(StrUtils, CommaTextKeepsEveryItem) {
 }
 
 TEST(StrUtils, EditsSections) {
-    const std::u16string text = u"[A]\r\nx=1\r\n\r\n[B]\r\nx=2\r\ny=Ja\r\n";
+    const std::u16string text = u"[A]\r\nx=1\r\n\r\n[B]\r\nx\r\nx=2\r\ny=Ja\r\n";
     EXPECT_EQ(U::GetStringValueEx(text, u"b", u"X", u""), u"2");
     EXPECT_EQ(U::GetStringValueEx(text, u"A", u"y", u""), u"");
     EXPECT_EQ(U::GetStringValueEx(text, u"C", u"x", u""), u"");

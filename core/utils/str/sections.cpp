@@ -15,8 +15,9 @@ TText SectionHeader(TView section, TView brackets) {
 
 // From the header line up to the next one; empty when there is no such section. Lines are compared as `trim` leaves
 // them.
-auto FindSection(auto& lines, TView header, char16_t opening, TView (*trim)(TView)) {
-    const auto first = std::ranges::find_if(lines, [&](TView line) { return UnicodeSameText(trim(line), header); });
+auto FindSection(auto& lines, TView header, char16_t opening, TView (*trim)(TView),
+                 bool (*same)(TView, TView) = UnicodeSameText) {
+    const auto first = std::ranges::find_if(lines, [&](TView line) { return same(trim(line), header); });
     const auto last = std::find_if(std::ranges::next(first, 1, lines.end()), lines.end(),
                                    [&](TView line) { return trim(line).starts_with(opening); });
     return std::ranges::subrange(first, last);
@@ -24,9 +25,11 @@ auto FindSection(auto& lines, TView header, char16_t opening, TView (*trim)(TVie
 
 auto FindSection(auto& lines, TView header) { return FindSection(lines, header, header.front(), Trim); }
 
+// A line without "=" names nothing.
 auto FindEntry(const auto& section, TView name) {
-    return std::ranges::find_if(
-        section.next(), [&](TView line) { return UnicodeSameText(TOrnStrUtils::GetLValue(Trim(line), u'='), name); });
+    return std::ranges::find_if(section.next(), [&](TView line) {
+        return line.find(u'=') != line.npos && UnicodeSameText(TOrnStrUtils::GetLValue(Trim(line), u'='), name);
+    });
 }
 
 }  // namespace
@@ -88,7 +91,8 @@ void TOrnStrUtils::LoadSection(const TStringList& Source, TStringList& Dest, TVi
 }
 
 void TOrnStrUtils::EraseSection(TStringList& T, TView Section) {
-    const auto section = FindSection(T, Section, u'[', [](TView line) { return line; });
+    const auto section = FindSection(
+        T, Section, u'[', [](TView line) { return line; }, [](TView a, TView b) { return SameText(a, b); });
     T.erase(section.begin(), section.end());
 }
 

@@ -16,17 +16,18 @@ bool IsOneOf(char16_t c, TView set) { return set.find(c) != set.npos; }
 
 TText Folded(TView text, bool ignoreCase) { return ignoreCase ? UnicodeLowerCase(text) : TText(text); }
 
-size_t FindWholeWord(TView text, TView word) {
-    if (word.empty()) return text.npos;
-    size_t at = text.find(word);
-    for (; at != text.npos; at = text.find(word, at + 1)) {
-        const size_t end = at + word.size();
-        if ((at == 0 || !IsWordCharacter(text[at - 1])) && (end == text.size() || !IsWordCharacter(text[end]))) break;
-    }
-    return at;
+bool IsWholeWordAt(TView text, size_t at, size_t length) {
+    const size_t end = at + length;
+    return (at == 0 || !IsWordCharacter(text[at - 1])) && (end == text.size() || !IsWordCharacter(text[end]));
 }
 
 size_t FindAnywhere(TView text, TView part) { return part.empty() ? text.npos : text.find(part); }
+
+size_t FindWholeWord(TView text, TView word) {
+    size_t at = FindAnywhere(text, word);
+    while (at != text.npos && !IsWholeWordAt(text, at, word.size())) at = text.find(word, at + 1);
+    return at;
+}
 
 TText Replace(TView text, TView from, TView to, int flags, size_t (*find)(TView, TView)) {
     const TText searched = Folded(text, flags & rfIgnoreCase);
@@ -99,11 +100,20 @@ bool TOrnStrUtils::IsWordInText(TView Text, TView Word, int StrSearchOptions) {
     return (StrSearchOptions & soDown) && find(Folded(Text, ignoreCase), Folded(Word, ignoreCase)) != Text.npos;
 }
 
+// EndPos is set for every hit looked at, so after a miss it still tells where the last hit that was no word ended.
 bool TOrnStrUtils::IsWordInTextEx(TView Text, TView Word, int& StartPos, int& EndPos, int ReplaceFlags, TOrnCharSet) {
     const bool ignoreCase = ReplaceFlags & rfIgnoreCase;
-    StartPos = static_cast<int>(FindWholeWord(Folded(Text, ignoreCase), Folded(Word, ignoreCase)) + 1);
-    if (StartPos > 0) EndPos = StartPos + static_cast<int>(Word.size()) - 1;
-    return StartPos > 0;
+    const TText text = Folded(Text, ignoreCase);
+    const TText word = Folded(Word, ignoreCase);
+    StartPos = 0;
+    for (size_t at = FindAnywhere(text, word); at != text.npos; at = text.find(word, at + 1)) {
+        EndPos = static_cast<int>(at + word.size());
+        if (IsWholeWordAt(text, at, word.size())) {
+            StartPos = static_cast<int>(at + 1);
+            return true;
+        }
+    }
+    return false;
 }
 
 TText TOrnStrUtils::WordReplace(TView Text, TView OldWord, TView NewWord, int ReplaceFlags, TOrnCharSet) {
@@ -135,16 +145,18 @@ TText TOrnStrUtils::MakeDebugLine(TView AText) {
 }
 
 TText TOrnStrUtils::GetLines(TView AText, int ALineCount, TView ATrenner) {
+    // Only the end of the result is trimmed: blanks that open the first line taken stay.
     if (ALineCount < 0) {
         AText = Trim(AText);
         size_t start = AText.size();
         while (start > 0 && (AText.substr(start - 1, 1) != ATrenner || ++ALineCount < 0)) --start;
-        return TText(Trim(AText.substr(start)));
+        return TText(TrimRight(AText.substr(start)));
     }
-    if (FindAnywhere(AText, ATrenner) == AText.npos) return TText(Trim(AText));
+    if (FindAnywhere(AText, ATrenner) == AText.npos) return TText(TrimRight(AText));
+    // Of a separator longer than one character, only its first character goes with the line taken.
     size_t end = 0;
     for (size_t at; ALineCount-- > 0 && (at = AText.find(ATrenner, end)) != AText.npos;) end = at + 1;
-    return TText(Trim(AText.substr(0, end)));
+    return TText(TrimRight(AText.substr(0, end)));
 }
 
 TText TOrnStrUtils::FormatMemoToStr(TView AValue) { return FmtMemoStr(AValue, true); }

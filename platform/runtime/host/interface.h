@@ -27,12 +27,7 @@
 
 namespace orn {
 
-struct TGuid {
-    uint32_t Data1;
-    uint16_t Data2;
-    uint16_t Data3;
-    uint8_t Data4[8];
-};
+using TGuid = OrnGuid;
 
 // One counted reference to an interface, ours or foreign, or to a TInterfacedObject.
 template <class T>

@@ -23,10 +23,10 @@ THostFormatArgs::THostFormatArgs(TFormatArgs args) {
         THostFormatArg& host = FArgs.emplace_back();
         if (auto* number = std::get_if<int32_t>(&arg.Value)) {
             host.Integer = *number;
-            host.Type = THostFormatArg::vtInteger;
+            host.Type = ORN_ARG_INTEGER;
         } else {
             host.Text = FTexts.emplace_back(std::get<std::u16string_view>(arg.Value));
-            host.Type = THostFormatArg::vtUnicodeString;
+            host.Type = ORN_ARG_TEXT;
         }
     }
 }
@@ -34,9 +34,9 @@ THostFormatArgs::THostFormatArgs(TFormatArgs args) {
 std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high) {
     std::vector<TFormatArg> args;
     for (int32_t i = 0; i <= high; ++i) {
-        if (first[i].Type == THostFormatArg::vtInteger) {
+        if (first[i].Type == ORN_ARG_INTEGER) {
             args.emplace_back(first[i].Integer);
-        } else if (first[i].Type == THostFormatArg::vtUnicodeString) {
+        } else if (first[i].Type == ORN_ARG_TEXT) {
             args.emplace_back(ViewOf(first[i].Text));
         } else {
             throw EConvertError(u"Unsupported type of format argument");

@@ -2,6 +2,7 @@
 // the length of a call; theirs are only read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,15 +14,13 @@
 namespace orn {
 
 // One element of an open array of format arguments, which travels as its first element and the index of its last.
-struct THostFormatArg {
-    enum : uint8_t { vtInteger = 0, vtUnicodeString = 17 };
+using THostFormatArg = OrnFormatArg;
 
-    union {
-        int32_t Integer;
-        OrnText Text;
-    };
-    uint8_t Type;
-};
+// The hosts' layouts, which only the 32-bit build shares with them.
+static_assert(sizeof(void*) != 4 || (sizeof(OrnFormatArg) == 8 && offsetof(OrnFormatArg, Type) == 4));
+static_assert(sizeof(void*) != 4 || (offsetof(OrnList, Count) == 4 && offsetof(OrnList, Items) == 8));
+static_assert(sizeof(void*) != 4 || offsetof(OrnException, Message) == 4);
+static_assert(sizeof(OrnTextHeader) == 12);
 
 class THostFormatArgs {
 public:
@@ -39,11 +38,7 @@ private:
 std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high);
 
 // A generic list. `Items` is a dynamic array: its reference count and its length lie before the first element.
-struct THostList {
-    const void* VirtualTable;
-    int32_t Count;
-    const void* const* Items;
-};
+using THostList = OrnList;
 
 // Holds a THostList of borrowed pointers at a fixed address.
 class THostListStorage {
@@ -76,12 +71,8 @@ private:
 // A null list is empty.
 TTextList ReadTextList(const THostList* list);
 
-struct THostException {
-    const void* VirtualTable;
-    OrnText Message;
-    // The further fields of an exception (help context, inner exception, stack information) read as empty.
-    const void* Unused[4];
-};
+// The further fields of an exception (help context, inner exception, stack information) read as empty.
+using THostException = OrnException;
 
 THostException MakeHostException(const THostText& message);
 

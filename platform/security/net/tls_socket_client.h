@@ -33,11 +33,18 @@ public:
     void SetOnCertificateValidate(TCertificateValidateEvent value) { FOnCertificateValidate = std::move(value); }
     void SetOnError(TSocketErrorEvent value) { FOnError = std::move(value); }
 
+    // TLS from the first byte: Open then makes the handshake before it returns.
+    bool UseTls() const { return FUseTls; }
+    void SetUseTls(bool value) { FUseTls = value; }
+
     bool Active() const { return FTransport->Connected(); }
+    // The connection runs under TLS.
+    bool TlsActive() const { return FTlsActive && Active(); }
     std::u16string LocalHostName() const { return FTransport->LocalHostName(); }
 
-    // Connects to Address and Port, without TLS. An earlier connection is dropped.
+    // Connects to Address and Port, with the handshake when UseTls. An earlier connection is dropped.
     virtual void Open();
+    // Unless Silent, TLS is ended by its closing alert.
     virtual void Close(bool Silent);
 
     // These throw kErrorNotConnected, "Connection not present", unless Active.
@@ -47,7 +54,8 @@ public:
 
 protected:
     // The handshake on the open connection: straight after Open for TLS from the first byte, or later. When it fails
-    // the connection is closed, so nothing can go on in the clear.
+    // the connection is closed, so nothing can go on in the clear. The server's certificate must satisfy
+    // OnCertificateValidate.
     void StartTls();
 
     // Records the code of a fatal error and fires OnError.
@@ -64,6 +72,8 @@ private:
     int32_t FPort = 0;
     int32_t FSocketTimeout = 60000;
     int32_t FLastError = 0;
+    bool FUseTls = false;
+    bool FTlsActive = false;
     TCertificateValidateEvent FOnCertificateValidate;
     TSocketErrorEvent FOnError;
 };

@@ -28,6 +28,12 @@ enum TUsernameOption {
     unoFullUsernameAndDomain,  // "DOMAIN\user" in "DOMAIN"
 };
 
+// A user name or password as the mechanisms send it: one byte for each character when all are below U+0100, UTF-8
+// otherwise, so that no character turns into another.
+std::string CredentialBytes(std::u16string_view text);
+
+uint64_t SystemFileTime();
+
 // Each mechanism takes what it needs.
 struct TSaslSettings {
     std::u16string UserName = {};
@@ -36,7 +42,9 @@ struct TSaslSettings {
     std::u16string AccessToken = {};  // XOAUTH2
     std::u16string RequestURI = {};   // DIGEST-MD5: service and host, "smtp/mail.example.org"
     TUsernameOption UsernameOption = unoSplitUsername;
+    // Tests make these two repeatable.
     std::function<std::string(size_t count)> NonceSource = RandomBytes;
+    std::function<uint64_t()> FileTimeNow = SystemFileTime;  // 100 ns since 1601, for NTLM
 };
 
 class TSaslClient {

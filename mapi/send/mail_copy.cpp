@@ -1,0 +1,74 @@
+#include "mapi/send/mail_copy.h"
+
+#include "platform/runtime/win32.h"
+
+#include "core/log/logging.h"
+#include "mail/attachments/safe_file_name.h"
+#include "platform/mapi/error.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/text.h"
+
+namespace orn {
+namespace {
+
+constexpr std::u16string_view kClass = u"TOrnRapwareManager";
+
+bool CopyAddresses(std::u16string_view method, const TMailAddressList* source, mapi::TRwMAPIRecipientType kind,
+                   mapi::TMapiMailMessage& target) {
+    return Logged(kClass, method, false, [&](TChapter& chapter) {
+        // Members of address groups are recipients too.
+        for (int32_t index = 0; source && index < source->TotalCount(); ++index) {
+            const TMailAddress* address = source->GetAddressFromAll(index);
+            if (!address || !address->IsAddress()) continue;
+            const std::u16string text = RecipientText(*address);
+            Log(lmtResult, u"%0:s wird der Wert \"%1:s\" kopiert.", {u"Sender", text});
+            target.AddRecipients(text, kind, false);
+        }
+        static_cast<void>(chapter);
+        return true;
+    });
+}
+
+}  // namespace
+
+std::u16string RecipientText(const TMailAddress& address) {
+    if (!Trim(address.Alias()).empty()) return Format(u"%0:s <%1:s>", {address.Alias(), address.Address()});
+    return Format(u"<%0:s>", {address.Address()});
+}
+
+bool CopySender(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget) {
+    return CopyAddresses(u"CopySender", ASource, mapi::rtTo, ATarget);
+}
+
+bool CopyCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget) {
+    return CopyAddresses(u"CopyCarbonCopy", ASource, mapi::rtCC, ATarget);
+}
+
+bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget) {
+    return CopyAddresses(u"CopyBlindCarbonCopy", ASource, mapi::rtBCC, ATarget);
+}
+
+bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentList& ASource,
+                     mapi::TMapiMailMessage& ATarget) {
+    return Logged(kClass, u"CopyAttachments", false, [&] {
+        int number = 0;
+        for (const auto& attachment : ASource) {
+            if (attachment->FEmbedded) continue;
+            // A folder of its own for each file, so that two attachments of one name do not meet, and a name from
+            // the mail cannot leave the folder or name a device.
+            const std::u16string folder = ATempPath + IntToStr(++number) + u"\\";
+            CreateDirectoryW(Wide(folder), nullptr);
+            const std::u16string path = Format(u"%0:s%1:s", {folder, SafeFileName(attachment->FFileName)});
+            if (!attachment->SaveToFile(path)) {
+                throw mapi::EMapiError(u"Der Anhang \"" + attachment->FFileName + u"\" konnte nicht nach " + path +
+                                       u" geschrieben werden.");
+            }
+            std::u16string name(LastPathComponent(attachment->FFileName));
+            if (Trim(name).empty()) name = kUnnamedAttachment;
+            ATarget.AddFileAttachment(path, name);
+        }
+        return true;
+    });
+}
+
+}  // namespace orn

@@ -1,0 +1,27 @@
+// Copying a mail's addresses and attachments into a MAPI message. Each operation logs and swallows its own failure,
+// so that the dispatch goes on; the answer says whether everything was copied.
+#pragma once
+
+#include <string>
+
+#include "mail/attachments/attachment_list.h"
+#include "mail/mail_message.h"
+#include "mime/address.h"
+#include "platform/mapi/message.h"
+
+namespace orn {
+
+// The text the client is given for one address: "Alias <address>", or "<address>" when the alias is blank.
+std::u16string RecipientText(const TMailAddress& address);
+
+// Every address of the list, members of its groups included, as recipients of that kind.
+bool CopySender(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
+bool CopyCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
+bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
+
+// Each attachment that is not embedded is written to a file of its own below the folder (trailing delimiter) and
+// attached under its own name.
+bool CopyAttachments(const std::u16string& ATempPath, const TOrnMailAttachmentList& ASource,
+                     mapi::TMapiMailMessage& ATarget);
+
+}  // namespace orn

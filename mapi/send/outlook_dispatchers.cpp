@@ -1,0 +1,124 @@
+// Hands a mail to Outlook by importing its MIME text into a new message, sent through the Outlook account that
+// matches the sender.
+#include "mapi/rapware_manager.h"
+#include "mapi/send/dispatcher.h"
+#include "mapi/send/mail_copy.h"
+#include "platform/mapi/message.h"
+#include "platform/runtime/exception.h"
+#include "platform/runtime/text.h"
+
+namespace orn {
+namespace {
+
+class TOrnMapiOutlookDispatcher final : public TOrnMapiDispatcher {
+public:
+    TOrnMapiOutlookDispatcher(TOrnMailMessage* message, const TOrnMailMapiAccount& account, bool smtpMode)
+        : TOrnMapiDispatcher(smtpMode ? u"TOrnMapiOutlookSMTPDispatcher" : u"TOrnMapiOutlookDispatcher", message,
+                             account, false),
+          FSmtpMode(smtpMode) {}
+
+    bool DispatchMessage() override {
+        return Logged(FClassName, u"DispatchMessage", false, [&](TChapter& chapter) {
+            chapter.OmitEndLine();
+            if (!FMailMessage) {
+                Log(lmtProgress, u"Funktion wurde fehlerhaft durchgeführt.");
+                return false;
+            }
+            const bool sent = Dispatch();
+            if (sent) LogCompleted();
+            return sent;
+        });
+    }
+
+private:
+    bool Dispatch() {
+        Log(lmtProgress, u"Neues Mapi-Session Interface wird erzeugt.");
+        const TMapiSessionRef session = TOrnRapwareManager::GenerateGenericMapiSession(true);
+        if (!session) throw Exception(u"Es konnte keine MAPI-Sitzung erzeugt werden.");
+        // Flushed and logged off on every way out, before a failure is reported.
+        struct TLogoff {
+            mapi::TMapiSession& Session;
+            std::unique_ptr<mapi::TMapiMailMessage>& Message;
+            ~TLogoff() {
+                Message.reset();
+                if (!Session.Active()) return;
+                try {
+                    Session.FlushQueues(14);
+                } catch (const std::exception& error) {
+                    DLLCodeSite().SendException(error, false);
+                }
+                Log(lmtProgress, u"Mapi-Session Logout wird durchgeführt.");
+                Session.Logoff();
+            }
+        };
+        std::unique_ptr<mapi::TMapiMailMessage> message;
+        const TLogoff logoff{*session, message};
+        session->LogonInfo.ProfileName = FProfileName;
+        session->MAPIClient = FClientName;
+        Log(lmtProgress, u"Mapi-Session Login wird durchgeführt.");
+        session->Logon();
+        if (!session->Active()) {
+            Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
+            return false;
+        }
+        Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
+        message = session->CreateMessage(mapi::mftSentItems, 0);
+        Log(lmtProgress, u"Accountdaten werden in das werden in die Mapi-Message kopiert");
+        const std::u16string current = message->SendUsingAccount()->AccountName();
+        if (UnicodeLowerCase(TOrnRapwareManager::StripMailAdress(current)) !=
+            UnicodeLowerCase(TOrnRapwareManager::StripMailAdress(FSender))) {
+            Log(lmtProgress, u"Outlook-Account Interface wird abgerufen.");
+            const auto account = TOrnRapwareManager::GetOutlookAccount(*session, FSender);
+            if (!account) throw Exception(u"Es gibt kein Outlook-Konto mit dem Namen \"" + FSender + u"\".");
+            message->SetSendUsingAccount(*account);
+        }
+        Log(lmtProgress, u"Mime-Stream wird in Mapi-Stream umgewandelt.");
+        const std::string mime = AnsiEncode(FMailMessage->MimeMessage());
+        Log(lmtProgress, u"Mime-Stream wird in Mapi-Message umgewandelt.");
+        message->ImportFromMime(mime, FSmtpMode ? 2 : 4);
+        bool complete = true;
+        if (!FSmtpMode) {
+            const auto assign = [](std::u16string_view label) { Log(lmtProgress, u"%0:s wird zugeordnet.", {label}); };
+            assign(u"Empfänger");
+            complete &= CopySender(FMailMessage->To_(), *message);
+            assign(u"CarbonCopy");
+            complete &= CopyCarbonCopy(FMailMessage->CC(), *message);
+            assign(u"BlindCarbonCopy");
+            complete &= CopyBlindCarbonCopy(FMailMessage->BCC(), *message);
+            assign(u"Betreff");
+            message->SetSubject(FMailMessage->Subject());
+            assign(u"Lesebestätigungssteuerung");
+            message->SetFlag(mapi::TMessageFlag::ReadReceipt, FMailMessage->RequestReadReceipt());
+            assign(u"Empfangsbestätigungssteuerung");
+            message->SetFlag(mapi::TMessageFlag::DeliveryReport, FMailMessage->RequestDeliveryReceipt());
+        }
+        if (GetShowDialog()) {
+            Log(lmtProgress, u"E-Mail wird an den Mapi-Client übergeben und angezeigt.");
+            message->ShowForm();
+        } else {
+            // Unseen, a mail without one of its recipients would go out as if it were whole.
+            if (!complete) {
+                Log(lmtError,
+                    u"Fehler - Die E-Mail wird nicht übergeben, da nicht alle Empfänger übernommen werden "
+                    u"konnten.");
+                return false;
+            }
+            Log(lmtProgress, u"E-Mail wird an den Mapi-Client übergeben.");
+            message->SubmitMessage(1, 0);
+        }
+        Log(lmtProgress, u"E-Mail wurde erfolgreich versendet.");
+        return true;
+    }
+
+    bool FSmtpMode;
+};
+
+}  // namespace
+
+std::shared_ptr<IOrnOutlookDispatcherInterface> CreateOutlookDispatcher(TOrnMailMessage* message,
+                                                                        const TOrnMailMapiAccount& account,
+                                                                        bool smtpMode) {
+    return std::make_shared<TOrnMapiOutlookDispatcher>(message, account, smtpMode);
+}
+
+}  // namespace orn

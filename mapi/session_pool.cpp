@@ -1,0 +1,95 @@
+// Every MAPI session of the library belongs to one pool and lives until the library is unloaded.
+#include <mutex>
+#include <vector>
+
+#include "core/log/logging.h"
+#include "mapi/rapware_manager.h"
+
+namespace orn {
+namespace {
+
+constexpr std::u16string_view kClass = u"TOrnRapwareManager";
+
+// One pool with its lock. The lock is cheap, so it is taken whatever Outlook's bitness.
+struct TSessionPool {
+    std::mutex Lock;
+    std::vector<TMapiSessionRef> Sessions;
+};
+
+TSessionPool& Pool() {
+    // Never destroyed: the unload frees the sessions through FinalizeSessions, and a static destructor would run at
+    // process exit, where nothing may be called any more.
+    static TSessionPool* pool = std::make_unique<TSessionPool>().release();
+    return *pool;
+}
+
+TMapiSessionRef AddNewSession() {
+    auto session = std::make_shared<mapi::TMapiSession>();
+    TSessionPool& pool = Pool();
+    const std::scoped_lock lock(pool.Lock);
+    pool.Sessions.push_back(session);
+    return session;
+}
+
+void SetCommonOptions(mapi::TMapiSession& session) {
+    mapi::TLogonInfo& logon = session.LogonInfo;
+    logon.ForceDownload = false;
+    logon.NoMail = false;
+    logon.NTService = false;
+    logon.ShowPasswordDialog = false;
+    logon.ShowLogonDialog = true;
+    logon.ShowServiceDialog = false;
+    logon.ShortTimeOut = true;
+    logon.Shared = false;
+    logon.MultiThreadedNotifications = false;
+    session.LogoffInfo.Shared = false;
+    session.LogoffInfo.ShowLogoffDialog = false;
+}
+
+}  // namespace
+
+TMapiSessionRef TOrnRapwareManager::GenerateGenericMapiSession(bool AExtendedMode) {
+    TMapiSessionRef result;
+    Logged(kClass, u"GenerateGenericMapiSession", [&] {
+        Log(lmtResult, u"Neues Mapi-Session Interface wird erzeugt.");
+        result = AddNewSession();
+        result->LogonInfo.UseExtendedMAPI = AExtendedMode;
+        result->LogonInfo.NewSession = true;
+        SetCommonOptions(*result);
+    });
+    return result;
+}
+
+TMapiSessionRef TOrnRapwareManager::PrepareSingletonMapiSession(bool) {
+    TMapiSessionRef result;
+    Logged(kClass, u"PrepareSingletonMapiSession", [&] {
+        Log(lmtResult, u"Bestehendes Mapi-Session Interface wird abgerufen.");
+        {
+            TSessionPool& pool = Pool();
+            const std::scoped_lock lock(pool.Lock);
+            if (!pool.Sessions.empty()) result = pool.Sessions.front();
+        }
+        if (!result) result = AddNewSession();
+        if (result->Active()) {
+            result->Logoff();
+            Log(lmtResult, u"Mapi-Session Logout wird durchgeführt.");
+        }
+        SetCommonOptions(*result);
+    });
+    return result;
+}
+
+void TOrnRapwareManager::FinalizeSessions() noexcept {
+    TSessionPool& pool = Pool();
+    const std::scoped_lock lock(pool.Lock);
+    // This runs inside the library's unload, where MAPI must not be called. Every user logs its session off when it
+    // is done, so normally nothing is left to give up.
+    for (TMapiSessionRef& session : pool.Sessions) {
+        if (session && session->Active()) session->Abandon();
+        session.reset();
+    }
+    pool.Sessions.clear();
+    pool.Sessions.shrink_to_fit();
+}
+
+}  // namespace orn

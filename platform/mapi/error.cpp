@@ -1,0 +1,21 @@
+#include "platform/mapi/error.h"
+
+namespace orn::mapi {
+
+std::u16string HexCode(uint32_t code) {
+    std::u16string text(8, u'0');
+    for (size_t index = 8; index-- > 0; code >>= 4) text[index] = u"0123456789ABCDEF"[code & 0xF];
+    return text;
+}
+
+void Fail(long result, std::u16string_view call) {
+    throw EMapiError(u"MAPI-Aufruf " + std::u16string(call) + u" ist fehlgeschlagen (Fehlercode 0x" +
+                         HexCode(static_cast<uint32_t>(result)) + u").",
+                     static_cast<int32_t>(result));
+}
+
+void Check(long result, std::u16string_view call) {
+    if (result < 0) Fail(result, call);
+}
+
+}  // namespace orn::mapi

@@ -1,0 +1,71 @@
+// The forms of Send that find the envelope in the message itself.
+#include "mime/header_text.h"
+#include "mime/streams.h"
+#include "platform/runtime/format.h"
+#include "platform/runtime/text.h"
+#include "smtp/message_data.h"
+#include "smtp/smtp_client.h"
+
+namespace orn {
+namespace {
+
+constexpr int32_t kErrorAssemblyFailed = 0x27802;
+
+// Members of a group are recipients as much as the plain addresses are.
+void CollectAddresses(const TMailAddressList* list, TStringList& recipients) {
+    if (!list || list->TotalCount() == 0) return;
+    for (int32_t i = 0; i < list->Count(); ++i) recipients.emplace_back(list->GetAddress(i)->Address());
+    for (int32_t g = 0; g < list->GroupsCount(); ++g) {
+        const TMailAddressGroup* group = list->GetGroup(g);
+        for (int32_t i = 0; i < group->AddressesCount(); ++i) recipients.emplace_back(group->GetAddress(i)->Address());
+    }
+}
+
+std::u16string FirstAddress(const TMailAddressList* list) {
+    return list && list->TotalCount() > 0 ? list->GetAddressFromAll(0)->Address() : std::u16string();
+}
+
+}  // namespace
+
+void TSmtpProtocolClient::Send(TMimeMessage& Message) {
+    std::u16string mailFrom = FirstAddress(Message.Sender());
+    if (mailFrom.empty()) mailFrom = FirstAddress(Message.From());
+    TStringList recipients;
+    for (TMailAddressList* list : {Message.To_(), Message.CC(), Message.BCC()}) CollectAddresses(list, recipients);
+    if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
+
+    TAnsiStringMIMEStream stream;
+    if (const TMimeResult result = Message.AssembleMessage(&stream, false); result != 0) {
+        throw EMimeError(Format(u"Mail message assembly failed with error %d", {static_cast<int32_t>(result)}),
+                         kErrorAssemblyFailed, static_cast<int32_t>(result));
+    }
+    stream.SetPosition(0);
+    Send(mailFrom, recipients, stream);
+}
+
+void TSmtpProtocolClient::Send(TStream& Message) {
+    TMimeHeader header;
+    std::u16string charset;
+    header.Parse(ReadHeaderText(Message), charset, false);
+
+    TMailAddressList* originators = header.GetMailAddressList(u"Sender");
+    if (!originators || originators->TotalCount() == 0) originators = header.GetMailAddressList(u"From");
+    if (!originators || originators->TotalCount() == 0) {
+        throw ESmtpError(u"No message originator found", kErrorNoOriginator);
+    }
+    if (originators->TotalCount() > 1)
+        throw ESmtpError(u"Multiple message originators found", kErrorMultipleOriginators);
+    const std::u16string mailFrom = originators->GetAddressFromAll(0)->Address();
+
+    TStringList recipients;
+    for (const auto name : {u"To", u"Cc", u"Bcc"}) CollectAddresses(header.GetMailAddressList(name), recipients);
+    if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
+    Send(mailFrom, recipients, Message);
+}
+
+void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& RcptTo, const TStringList& Message) {
+    TMemoryStream stream(TSharedBytes(Narrow(JoinLines(Message))));
+    Send(MailFrom, RcptTo, stream);
+}
+
+}  // namespace orn

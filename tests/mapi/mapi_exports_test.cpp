@@ -1,0 +1,365 @@
+// The MAPI exports of the built DLL, as a host calls them, against the stand-in mail client.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "tests/support/journal.h"
+#include "tests/support/loaded_dll.h"
+#include "tests/support/recorded_log.h"
+#include "tests/support/standin_client.h"
+
+namespace orn::test {
+namespace {
+
+using testing::Contains;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::Not;
+
+std::string Utf8Path(const std::wstring& path) {
+    std::string text;
+    for (const wchar_t c : path) text += static_cast<char>(c);
+    return text;
+}
+
+// As the answers write it: every slash escaped.
+std::string JsonPath(const std::wstring& path) {
+    std::string text;
+    for (const wchar_t c : path) {
+        if (c == L'/') text += '\\';
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+std::wstring TempFolder(const std::wstring& name) {
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    const std::wstring path = std::wstring(folder) + name + L"\\";
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+    FILE* file = _wfopen(path.c_str(), L"wb");
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+std::string ReadFile(const std::wstring& path) {
+    std::string text;
+    if (FILE* file = _wfopen(path.c_str(), L"rb")) {
+        char buffer[1024];
+        size_t read;
+        while ((read = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, read);
+        fclose(file);
+    }
+    return text;
+}
+
+bool AnyMessageContains(const std::vector<std::string>& messages, const std::string& part) {
+    for (const auto& message : messages) {
+        if (message.find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+const std::string kAccounts = R"({"profiles":[{"name":"Büro","default":true},{"name":"Privat"}],"accounts":[
+    {"0x00010003":7,"0x0002001F":"anna@example.org","0x000B001F":"Anna","0x0004001F":"POP3","0x00140003":0,
+     "0x0007001F":"Büro","0x000E001F":"s7"},
+    {"0x00010003":8,"0x0002001F":" ","0x000C001F":"chef@example.org","0x000B001F":"Chef","0x0004001F":"MAPI",
+     "0x00140003":1},
+    {"0x00010003":9,"0x000B001F":"ohne Adresse"}]})";
+
+const char kMail[] =
+    "From: anna@example.org\r\nTo: Bert <bert@example.org>\r\nCc: carl@example.org\r\nSubject: Hallo Welt\r\n"
+    "\r\nDer Text\r\n";
+
+std::string SendRequest(const std::string& protocolKind, bool smtpMode, bool autoDispose = true) {
+    return std::string(R"({"autoDispose":)") + (autoDispose ? "true" : "false") +
+           R"(,"mailAccount":{"protocolKind":")" + protocolKind +
+           R"(","mailAdress":"anna@example.org","mAPIClient":"Microsoft Outlook","mAPIProfil":"Outlook","sMTPModus":)" +
+           (smtpMode ? "true" : "false") + R"(},"mailMessageText":)" + JsonString(kMail) +
+           R"(,"messageType":"mmt_Plain"})";
+}
+
+TEST(MapiExportsWithoutClient, AnswerTruthfully) {
+    const TLoadedDll dll;
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+    EXPECT_THAT(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Extended"})"), HasSubstr(R"("listHelper":[0])"));
+    EXPECT_EQ(dll.Ask("GetMapiProfiles"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "MAPI-Client"));
+    EXPECT_THAT(dll.Ask("GetMapiOutlookExchangeVersion"), HasSubstr(R"("version":"NoOutlookInstalled")"));
+    EXPECT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Microsoft Outlook"));
+}
+
+TEST(MapiExportsWithoutClient, WithNoClientRegisteredAtAll) {
+    // This prefix is the tests' own; its system client goes for good.
+    DeleteMachineTree(L"Software\\Clients\\Mail");
+    const TLoadedDll dll;
+    EXPECT_EQ(dll.Ask("GetMapiClients", R"({"protocolKind":"ums_Simple"})"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
+    std::string request = SendRequest("ums_Simple", false);
+    request.replace(request.find("Microsoft Outlook"), 17, "");
+    EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_FAILED);
+    EXPECT_TRUE(AnyMessageContains(dll.Messages(), "Es ist kein MAPI-Client installiert"));
+}
+
+class MapiExports : public testing::Test {
+protected:
+    void TearDown() override {
+        EXPECT_THAT(TJournal(FClient.Journal()).Violations(), IsEmpty());
+        EXPECT_EQ(FClient.Leaks(), "");
+    }
+
+    TStandInClient FClient;
+    TLoadedDll FDll;
+};
+
+TEST_F(MapiExports, ListClientsByKindOfMapi) {
+    const TStandInClient other(L"Anderer Client", false);
+    const std::string extended = FDll.Ask("GetMapiClients", R"({"protocolKind":"ums_Extended"})");
+    EXPECT_THAT(extended, HasSubstr(R"("Microsoft Outlook")"));
+    EXPECT_THAT(extended, Not(HasSubstr("Anderer Client")));
+    const std::string simple = FDll.Ask("GetMapiClients", R"({"protocolKind":"ums_Simple"})");
+    EXPECT_THAT(simple, HasSubstr(R"("Anderer Client")"));
+    EXPECT_THAT(simple, Not(HasSubstr("Microsoft Outlook")));
+    EXPECT_EQ(ORN_EXPORT(FDll, SystemSupportesExtendedMapi)(), 0);
+    EXPECT_EQ(FDll.Ask("GetMapiClients", "nonsense{"), "");
+}
+
+TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
+    for (const bool autoDispose : {true, false}) {
+        FClient.Configure("{}");
+        EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Simple", true, autoDispose)), ORN_OK);
+        const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+        ASSERT_EQ(sends.size(), 1u);
+        EXPECT_EQ(Text(*sends[0], "subject"), "Hallo Welt");
+        ASSERT_EQ((*sends[0])["recipients"].Size(), 2u);
+        EXPECT_EQ(Text((*sends[0])["recipients"][0], "name"), "Bert");
+        EXPECT_EQ(Text((*sends[0])["recipients"][1], "address"), "SMTP:carl@example.org");
+    }
+}
+
+TEST(MapiExportsLog, SimpleMapiSendWritesItsSteps) {
+    const TStandInClient client;
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    log.Take();
+    ASSERT_EQ(dll.Command("SendMapiMail", SendRequest("ums_Simple", false)), ORN_OK);
+    const std::vector<std::string> lines = log.Take();
+    const std::vector<std::string> expected{
+        "SendFormat|3|DLL-EntryPoint %0:s.%1:s|OrnMail|SendMapiMail",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|Create",
+        "SendMessage|28|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Message Interface wird zugeordnet.",
+        "EnterChapter|TOrnSimpleMAPIDispatcher|DispatchMessage",
+        "SendMessage|27|Neues Mapi-Session Interface wird erzeugt.",
+        "SendMessage|28|Mapi-Session Login wird durchgeführt.",
+        "SendMessage|28|Mapi-Message Interface wird erzeugt.",
+        "SendFormat|28|%0:s wird zugeordnet.|Empfänger",
+        "SendFormat|27|%0:s wird der Wert \"%1:s\" kopiert.|Sender|Bert <bert@example.org>",
+        "SendFormat|28|%0:s wird zugeordnet.|Dateianhänge",
+        "SendMessage|28|E-Mail wird an den Mapi-Client übergeben.",
+        "SendMessage|28|Mapi-Session Logout wird durchgeführt.",
+        "SendMessage|27|Funktion wurde vollständig durchgeführt."};
+    // The expected lines come in this order, with others between them.
+    auto next = lines.begin();
+    for (const std::string& line : expected) {
+        next = std::find(next, lines.end(), line);
+        ASSERT_NE(next, lines.end()) << "missing or out of order: " << line;
+    }
+}
+
+TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
+    FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_Extended", true)), ORN_OK);
+    const auto submits = TJournal(FClient.Journal()).Calls("SubmitMessage");
+    ASSERT_EQ(submits.size(), 1u);
+    EXPECT_EQ(Text(*submits[0], "mime"), kMail);
+    EXPECT_EQ((*submits[0])["mimeFlags"].GetUint(), 0x22u);
+}
+
+TEST_F(MapiExports, SendRefusesWhatMapiCannotTake) {
+    EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest("ums_SMTP", false)), ORN_FAILED);
+    EXPECT_THAT(FDll.Messages(), Contains("Ungültige Parametrisierung des MAPI-Dispatchers!"));
+    EXPECT_EQ(FDll.Command("SendMapiMail", R"({"mailMessageText":"Subject: x\r\n\r\n"})"), ORN_FAILED);
+    EXPECT_EQ(FDll.Command("SendMapiMail", "{"), ORN_FAILED);
+    EXPECT_TRUE(TJournal(FClient.Journal()).Calls("MAPISendMailW").empty());
+}
+
+TEST_F(MapiExports, ListProfiles) {
+    FClient.Configure(kAccounts);
+    EXPECT_EQ(FDll.Ask("GetMapiProfiles"), R"({"listHelper":[2],"items":["B\u00FCro","Privat"]})");
+}
+
+TEST_F(MapiExports, ListTheAccountsOfAProfile) {
+    FClient.Configure(kAccounts);
+    EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"),
+              R"({"listHelper":[2],"items":[)"
+              R"({"accountType":"POP3","displayName":"Anna","eMailAdress":"anna@example.org","standard":true,)"
+              R"("isExchange":false,"profileName":"B\u00FCro"},)"
+              R"({"accountType":"MAPI","displayName":"Chef","eMailAdress":"chef@example.org","standard":false,)"
+              R"("isExchange":true,"profileName":""}]})");
+    const auto logons = TJournal(FClient.Journal()).Calls("MAPILogonEx");
+    ASSERT_EQ(logons.size(), 2u);  // the length, then the text
+    EXPECT_EQ(Text(*logons[0], "profile"), "Büro");
+
+    // The first account has no address: it is not listed, and no other becomes the standard.
+    FClient.Configure(
+        R"({"accounts":[{"0x00010003":1,"0x000B001F":"leer"},{"0x00010003":2,"0x0002001F":"b@example.org"}]})");
+    EXPECT_THAT(FDll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"),
+                HasSubstr(R"("eMailAdress":"b@example.org","standard":false)"));
+}
+
+TEST_F(MapiExports, AccountsOfAFailingManagerAreAnEmptyListWithTheReason) {
+    std::string config = kAccounts;
+    config.insert(1, R"("fail":{"EnumerateAccounts":-2147467259},)");
+    FClient.Configure(config);
+    EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Büro"})"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "IOlkAccountManager.EnumerateAccounts"));
+    EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Unbekannt"})"), R"({"listHelper":[0],"items":[]})");
+}
+
+TEST_F(MapiExports, TellTheVersionsOfClientAndOutlook) {
+    const std::string library = JsonPath(TStandInClient::Path());
+    EXPECT_EQ(
+        FDll.Ask("GetMapiInfoVersion", R"({"clientName":"Microsoft Outlook"})"),
+        R"({"bitness":"32bit","mAPI_DLL":")" + library +
+            R"(","mode":"Regular","version":"Not Supported!","versionNr":"Not Supported!","isExtendedMapi":false})");
+
+    // An Outlook program folder, found by the registry, with a program of a known version.
+    const std::wstring folder = TempFolder(L"orn_outlook_root");
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (folder + L"OUTLOOK.EXE").c_str(), FALSE);
+    SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", folder);
+    SetMachineText(L"SOFTWARE\\Microsoft\\Office\\ClickToRun\\Configuration", L"InstallationPath", L"C:\\Office");
+    const std::string version = FDll.Ask("GetMapiOutlookExchangeVersion");
+    // An Outlook of the Store has no mode text.
+    const std::wstring store = TempFolder(L"orn_outlook_root\\WindowsApps");
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (store + L"OUTLOOK.EXE").c_str(), FALSE);
+    SetMachineText(L"SOFTWARE\\Microsoft\\Office\\16.0\\Outlook\\InstallRoot", L"Path", store);
+    const std::string storeVersion = FDll.Ask("GetMapiOutlookExchangeVersion");
+    DeleteMachineTree(L"SOFTWARE\\Microsoft\\Office");
+    EXPECT_THAT(storeVersion, HasSubstr(R"("mode":"","version":"OL2016")"));
+    EXPECT_EQ(version, R"({"bitness":"32bit","mAPI_DLL":")" + library +
+                           R"(","mode":"ClickToRun","version":"OL2016","versionNr":"8.1.1.36","isExtendedMapi":true})");
+}
+
+TEST_F(MapiExports, RepairCopiesTheConverterClassFromTheVirtualRegistry) {
+    const std::wstring virtualKey =
+        L"SOFTWARE\\Microsoft\\Office\\ClickToRun\\REGISTRY\\MACHINE\\Software\\Classes\\CLSID\\"
+        L"{9EADBD1A-447B-4240-A9DD-73FE7C53A981}\\InprocServer32";
+    SetMachineText(virtualKey, L"", L"C:\\Office\\OUTLMIME.DLL");
+    EXPECT_EQ(ORN_EXPORT(FDll, FixClickToRunRegKeys)(), ORN_OK);
+    wchar_t value[MAX_PATH] = {};
+    DWORD size = sizeof value;
+    const LONG found = RegGetValueW(HKEY_LOCAL_MACHINE,
+                                    L"SOFTWARE\\Classes\\CLSID\\{9EADBD1A-447B-4240-A9DD-73FE7C53A981}\\InprocServer32",
+                                    nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+    DeleteMachineTree(L"SOFTWARE\\Microsoft\\Office");
+    DeleteMachineTree(L"SOFTWARE\\Classes\\CLSID\\{9EADBD1A-447B-4240-A9DD-73FE7C53A981}");
+    EXPECT_EQ(found, ERROR_SUCCESS);
+    EXPECT_STREQ(value, L"C:\\Office\\OUTLMIME.DLL");
+}
+
+TEST_F(MapiExports, BridgeServerIsNotNeededInProcess) {
+    EXPECT_EQ(FDll.Ask("GetRWEasyMapiRequirements", R"({"clientBitness":"mapi_x86"})"),
+              R"({"serverBitness":"mapi_x86","clientBitness":"mapi_x86","comServerRequired":false,)"
+              R"("rWEasyServerVersion":"0.0.0.0","comServerInstalled":false,"rWEasyClientVersion":"0.0.0.0",)"
+              R"("rWEasyServerUpdateRequired":false})");
+    EXPECT_EQ(FDll.Ask("GetRWEasyMapiRequirements", "{"),
+              R"({"serverBitness":"mapi_x86","clientBitness":"mapi_x86","comServerRequired":false,)"
+              R"("rWEasyServerVersion":"0.0.0.0","comServerInstalled":false,"rWEasyClientVersion":"0.0.0.0",)"
+              R"("rWEasyServerUpdateRequired":false})");
+}
+
+// A client whose Extended MAPI library is a 64-bit file: MAPI cannot come into this process.
+class MapiOfTheOtherBitness : public testing::Test {
+protected:
+    MapiOfTheOtherBitness() {
+        std::string image(0x100, '\0');
+        image[0] = 'M';
+        image[1] = 'Z';
+        image[0x3C] = 0x40;
+        image.replace(0x40, 6, std::string("PE\0\0\x64\x86", 6));
+        const std::wstring library = TempFolder(L"orn_mapi64") + L"olmapi32.dll";
+        WriteFile(library, image);
+        SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", library);
+        SetMachineText(L"Software\\Clients\\Mail", L"", L"Microsoft Outlook");
+    }
+    ~MapiOfTheOtherBitness() override { DeleteMachineTree(L"Software\\Clients\\Mail\\Microsoft Outlook"); }
+
+    TLoadedDll FDll;
+};
+
+TEST_F(MapiOfTheOtherBitness, NeedsABridgeServerOfTheInstalledVersion) {
+    const std::wstring key = L"SOFTWARE\\RAPWare\\Easy MAPI";
+    for (const auto& [installed, version, isInstalled, update] :
+         {std::tuple{L"8.1.1.36", "8.1.1.36", true, false}, std::tuple{L" 8.1.1.36 ", " 8.1.1.36 ", true, false},
+          std::tuple{L"8.1.0.9", "8.1.0.9", true, true}, std::tuple{L"", "0.0.0.0", false, true}}) {
+        SetMachineText(key, L"RwEasyMAPI64", installed);
+        EXPECT_EQ(FDll.Ask("GetRWEasyMapiRequirements", R"({"clientBitness":"mapi_x86"})"),
+                  std::string(R"({"serverBitness":"mapi_x64","clientBitness":"mapi_x86","comServerRequired":true,)") +
+                      R"("rWEasyServerVersion":")" + version + R"(","comServerInstalled":)" +
+                      (isInstalled ? "true" : "false") + R"(,"rWEasyClientVersion":"8.1.1.36",)" +
+                      R"("rWEasyServerUpdateRequired":)" + (update ? "true" : "false") + "}");
+    }
+    DeleteMachineTree(L"SOFTWARE\\RAPWare");
+}
+
+TEST_F(MapiOfTheOtherBitness, ExtendedMapiSaysWhyItCannotBeUsed) {
+    EXPECT_EQ(ORN_EXPORT(FDll, SystemSupportesExtendedMapi)(), 1);
+    EXPECT_EQ(FDll.Ask("GetMapiProfiles"), R"({"listHelper":[0],"items":[]})");
+    EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "64-Bit-Installation"));
+}
+
+class RegisterBridgeServer : public testing::Test {
+protected:
+    RegisterBridgeServer() : FFolder(TempFolder(L"orn_bridge")) {
+        CreateDirectoryW((FFolder + L"neu").c_str(), nullptr);
+        DeleteFileW((FFolder + L"calls.txt").c_str());
+        DeleteFileW((FFolder + L"neu\\calls.txt").c_str());
+    }
+
+    int Register(const std::string& request) const { return FDll.Command("RegisterRWEasyMAPI", request); }
+    std::string Request(int bitness, bool validate = false) const {
+        return R"({"bitness":)" + std::to_string(bitness) + R"(,"filepath":)" + JsonString(Utf8Path(FFolder)) +
+               R"(,"validateAdminRights":)" + (validate ? "true" : "false") + "}";
+    }
+
+    std::wstring FFolder;
+    TLoadedDll FDll;
+};
+
+TEST_F(RegisterBridgeServer, RunsTheServerOfTheRightVersionByItsPath) {
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (FFolder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    EXPECT_EQ(Register(Request(32, true)), ORN_OK);
+    EXPECT_EQ(ReadFile(FFolder + L"calls.txt"), "/unregserver\n/regserver\n");
+}
+
+TEST_F(RegisterBridgeServer, RunsNothingWhoseVersionWasNotChecked) {
+    // The right version lies in a subfolder only: the folder's own server is older and is not run.
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (FFolder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    CopyFileW(FAKE_BRIDGE_SERVER_CURRENT, (FFolder + L"neu\\RwEasyMAPI32.exe").c_str(), FALSE);
+    EXPECT_EQ(Register(Request(32)), ORN_FAILED);
+    EXPECT_EQ(ReadFile(FFolder + L"calls.txt"), "");
+    EXPECT_EQ(ReadFile(FFolder + L"neu\\calls.txt"), "");
+    EXPECT_TRUE(AnyMessageContains(FDll.Messages(), "nicht die Version 8.1.1.36"));
+}
+
+TEST_F(RegisterBridgeServer, RefusesBadRequests) {
+    CopyFileW(FAKE_BRIDGE_SERVER_OLD, (FFolder + L"RwEasyMAPI32.exe").c_str(), FALSE);
+    EXPECT_EQ(Register(Request(32)), ORN_FAILED);  // no server of the required version
+    EXPECT_EQ(Register(Request(48)), ORN_FAILED);
+    EXPECT_EQ(Register(R"({"bitness":32,"filepath":"  "})"), ORN_FAILED);
+    EXPECT_EQ(Register(R"({"bitness":32,"filepath":"C:\\gibt\\es\\nicht"})"), ORN_FAILED);
+    EXPECT_EQ(ReadFile(FFolder + L"calls.txt"), "");
+    EXPECT_THAT(FDll.Messages(), Contains("Es muss ein gültiger Dateipfad zu den RWEasyMAPI.exe-Files existieren"));
+}
+
+}  // namespace
+}  // namespace orn::test

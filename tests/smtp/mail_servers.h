@@ -1,0 +1,83 @@
+// The private Postfix that ./dev test starts for these tests: its listeners, its user, and the mail it accepted.
+#pragma once
+
+#include <windows.h>
+
+#include <wincrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace orn::test {
+
+// What the fixture wrote, and where the mail that Postfix accepted arrives.
+class TServers {
+public:
+    TServers() {
+        const char* folder = std::getenv("ORN_MAIL_SERVERS");
+        if (!folder) throw std::runtime_error("ORN_MAIL_SERVERS names no folder");
+        FFolder = std::string("Z:") + folder;
+        std::ifstream list(FFolder + "/servers.txt");
+        for (std::string line; std::getline(list, line);) {
+            std::istringstream words(line);
+            std::string kind, name, port;
+            words >> kind >> name >> port;
+            if (kind == "user") User = name;
+            if (kind == "password") Password = name;
+            if (!port.empty()) FPorts[kind + " " + name] = std::stoi(port);
+        }
+    }
+
+    int Port(const std::string& kind, const std::string& name) const { return FPorts.at(kind + " " + name); }
+    std::string File(const std::string& name) const { return FFolder + "/" + name; }
+
+    // The mail that holds `marker`, once it has arrived.
+    std::string Arrived(const std::string& marker) const {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            for (int n = 1; n < 1000; ++n) {
+                std::ifstream file(File("mail/" + std::to_string(n) + ".eml"), std::ios::binary);
+                if (!file) break;
+                const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                if (text.find(marker) != std::string::npos) return text;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return {};
+    }
+
+    std::string User, Password;
+
+private:
+    std::string FFolder;
+    std::map<std::string, int> FPorts;
+};
+
+inline const TServers& Servers() {
+    static const TServers servers;
+    return servers;
+}
+
+// The test CA joins the user's Root store of this Wine prefix, which belongs to these tests alone.
+inline void TrustTestCa() {
+    std::ifstream file(Servers().File("ca.pem"));
+    const std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    DWORD size = 0;
+    CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, nullptr, &size, nullptr, nullptr);
+    std::string der(size, '\0');
+    ASSERT_TRUE(CryptStringToBinaryA(pem.c_str(), 0, CRYPT_STRING_BASE64HEADER, reinterpret_cast<BYTE*>(der.data()),
+                                     &size, nullptr, nullptr));
+    const HCERTSTORE root = CertOpenSystemStoreW(0, L"ROOT");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                                 size, CERT_STORE_ADD_REPLACE_EXISTING, nullptr));
+    CertCloseStore(root, 0);
+}
+
+}  // namespace orn::test

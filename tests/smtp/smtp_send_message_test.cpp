@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "mime/streams.h"
+#include "platform/runtime/text.h"
+#include "smtp/smtp_client.h"
+#include "tests/support/scripted_transport.h"
+
+namespace orn {
+namespace {
+
+using test::S;
+using test::TDialogue;
+using test::TScriptedServer;
+using test::TStep;
+
+constexpr char kMail[] =
+    "Sender: office@example.org\r\nFrom: Anna <anna@example.org>\r\n"
+    "To: friends: carl@example.net, dora@example.net;, bert@example.com\r\nCc: fred@example.com\r\n"
+    "Bcc: eve@example.net\r\nSubject: Hi\r\n\r\nHello\r\n.\r\n";
+
+// A server that takes everything, and what the client said to it.
+struct TRun {
+    std::vector<std::string> Envelope;  // MAIL and RCPT lines
+    std::string Data;
+    int32_t ErrorCode = 0;
+};
+
+template <class Work>
+TRun Deliver(Work&& work) {
+    TDialogue script{S("220 hi"), S("250 hello")};
+    for (int i = 0; i < 10; ++i) script.push_back(S("250 ok"));
+    script[8] = S("354 go");
+    TScriptedServer server(script + TDialogue{S("250 queued"), S("221 bye")});
+    TSmtpProtocolClient client(server.Transport());
+    TRun run;
+    try {
+        client.Open();
+        work(client);
+    } catch (const ESecurityPackError& error) {
+        run.ErrorCode = error.ErrorCode;
+    }
+    std::string said;
+    for (const TStep& step : server.Record()) {
+        if (step.Kind == TStep::Client) said += step.Bytes;
+    }
+    const std::u16string text = Widen(said);
+    for (const std::u16string_view line : SplitLines(text)) {
+        if (StartsText(line, u"MAIL ") || StartsText(line, u"RCPT ")) run.Envelope.push_back(Narrow(line));
+    }
+    if (const size_t data = said.find("DATA\r\n"); data != std::string::npos) run.Data = said.substr(data + 6);
+    return run;
+}
+
+const std::vector<std::string> kEnvelope = {"MAIL FROM: <office@example.org>", "RCPT TO: <bert@example.com>",
+                                            "RCPT TO: <carl@example.net>",     "RCPT TO: <dora@example.net>",
+                                            "RCPT TO: <fred@example.com>",     "RCPT TO: <eve@example.net>"};
+
+TEST(SmtpSendMessage, MessageGivesEnvelopeWithGroupMembers) {
+    TMimeMessage message(true, u"");
+    TAnsiStringMIMEStream source{std::string(kMail)};
+    ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
+    const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(message); });
+    EXPECT_EQ(run.ErrorCode, 0);
+    EXPECT_EQ(run.Envelope, kEnvelope);
+    EXPECT_EQ(run.Data.find("eve@example.net"), std::string::npos);
+    EXPECT_NE(run.Data.find("\r\n\r\nHello\r\n..\r\n"), std::string::npos) << run.Data;
+    EXPECT_TRUE(run.Data.ends_with("\r\n.\r\n"));
+}
+
+TEST(SmtpSendMessage, MessageWithoutOriginatorHasEmptyReversePath) {
+    TMimeMessage message(true, u"");
+    TAnsiStringMIMEStream source{std::string("To: bert@example.com\r\n\r\nx\r\n")};
+    ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
+    const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(message); });
+    EXPECT_EQ(run.Envelope, (std::vector<std::string>{"MAIL FROM: <>", "RCPT TO: <bert@example.com>"}));
+}
+
+TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
+    TMemoryStream stream{TSharedBytes(std::string(kMail))};
+    const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(stream); });
+    EXPECT_EQ(run.ErrorCode, 0);
+    EXPECT_EQ(run.Envelope, kEnvelope);
+    EXPECT_TRUE(run.Data.starts_with("Sender: office@example.org\r\nFrom: Anna <anna@example.org>\r\nTo: friends:"));
+    EXPECT_EQ(run.Data.find("eve@example.net"), std::string::npos);
+}
+
+TEST(SmtpSendMessage, StreamWithoutUsableOriginatorOrRecipients) {
+    const std::vector<std::pair<std::string, int32_t>> cases = {
+        {"To: bert@example.com\r\n\r\nx", kErrorNoOriginator},
+        {"From: a@example.org, b@example.org\r\nTo: bert@example.com\r\n\r\nx", kErrorMultipleOriginators},
+        {"From: a@example.org\r\nSubject: none\r\n\r\nx", kErrorNoOriginator},
+    };
+    for (const auto& [mail, code] : cases) {
+        SCOPED_TRACE(mail);
+        TMemoryStream stream{TSharedBytes(std::string(mail))};
+        const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(stream); });
+        EXPECT_EQ(run.ErrorCode, code);
+        EXPECT_TRUE(run.Envelope.empty());
+    }
+}
+
+}  // namespace
+}  // namespace orn

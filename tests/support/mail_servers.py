@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""The private mail servers of the tests, on loopback only.
+
+  mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
+                              and mechanism, a keeper of what Postfix accepts and two relays that cut or gather
+                              TLS records; DIR/servers.txt lists them
+  mail_servers.py stop DIR    stops them again
+
+Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml. Certificates:
+DIR/ca.pem is the CA that the tests trust; the listeners with faults present a certificate of an unknown CA, one for
+another host name and one that has expired.
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+USER, PASSWORD, REALM = "anna", "Geheim-42", "orn.test"
+MECHANISMS = ["PLAIN", "LOGIN", "CRAM-MD5", "DIGEST-MD5", "NTLM"]
+MODES = ["none", "starttls", "implicit"]
+FAULTS = ["unknown-ca", "wrong-host", "expired"]
+
+
+def run(*args, **kwargs):
+    done = subprocess.run(args, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, **kwargs)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(args)} failed: {done.stderr.decode(errors='replace')}")
+
+
+def free_ports(count):
+    sockets = [socket.socket() for _ in range(count)]
+    for s in sockets:
+        s.bind(("127.0.0.1", 0))
+    ports = [s.getsockname()[1] for s in sockets]
+    for s in sockets:
+        s.close()
+    return ports
+
+
+def make_certificates(d):
+    ca_conf = os.path.join(d, "ca.cnf")
+    with open(ca_conf, "w") as f:
+        f.write(f"""[ca]
+default_ca = test
+[test]
+dir = {d}
+database = {d}/ca-index
+new_certs_dir = {d}
+serial = {d}/ca-serial
+default_md = sha256
+policy = anything
+copy_extensions = copy
+unique_subject = no
+[anything]
+commonName = supplied
+""")
+    open(os.path.join(d, "ca-index"), "w").close()
+    with open(os.path.join(d, "ca-serial"), "w") as f:
+        f.write("1000\n")
+
+    def authority(name, subject):
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "30", "-subj", subject,
+            "-keyout", f"{d}/{name}.key", "-out", f"{d}/{name}.pem",
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+
+    def server(name, host, ca, dates):
+        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", f"/CN={host}", "-keyout", f"{d}/{name}.key",
+            "-out", f"{d}/{name}.csr", "-addext", f"subjectAltName=DNS:{host}",
+            "-addext", "extendedKeyUsage=serverAuth")
+        run("openssl", "ca", "-batch", "-config", ca_conf, "-cert", f"{d}/{ca}.pem", "-keyfile", f"{d}/{ca}.key",
+            "-in", f"{d}/{name}.csr", "-out", f"{d}/{name}.pem", "-notext", *dates)
+
+    authority("ca", "/CN=Orn MailDLL Test CA")
+    authority("other-ca", "/CN=Unknown Test CA")
+    valid = ["-days", "30"]
+    server("good", "localhost", "ca", valid)
+    server("unknown-ca", "localhost", "other-ca", valid)
+    server("wrong-host", "wrong.example", "ca", valid)
+    server("expired", "localhost", "ca", ["-startdate", "20200101000000Z", "-enddate", "20200201000000Z"])
+
+
+def make_sasl(d):
+    # Beside main.cf, where Debian's Postfix looks whatever cyrus_sasl_config_path says.
+    sasl = os.path.join(d, "postfix", "sasl")
+    os.makedirs(sasl)
+    db = os.path.join(d, "sasldb2")
+    subprocess.run(["saslpasswd2", "-c", "-p", "-f", db, "-u", REALM, USER], input=PASSWORD.encode(), check=True)
+    shutil.chown(db, "postfix")
+    for mechanism in MECHANISMS:
+        with open(os.path.join(sasl, mechanism.lower() + ".conf"), "w") as f:
+            f.write(f"pwcheck_method: auxprop\nauxprop_plugin: sasldb\nsasldb_path: {db}\nmech_list: {mechanism}\n")
+    return sasl
+
+
+def as_root():
+    """Postfix starts as root only; a user who may use sudo without a password gets there that way."""
+    if os.geteuid() != 0:
+        if shutil.which("sudo"):
+            os.execvp("sudo", ["sudo", "-n", sys.executable, os.path.abspath(__file__)] + sys.argv[1:])
+        sys.exit("The private Postfix must be started as root.")
+
+
+def start(d):
+    stop(d)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(os.path.join(d, "mail"))
+    make_certificates(d)
+    conf = os.path.join(d, "postfix")
+    os.makedirs(conf)
+    sasl = make_sasl(d)
+
+    names = [(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS]
+    ports = free_ports(len(names) + 3)
+    keeper_port = ports.pop()
+    relay_ports = {"trickle": ports.pop(), "burst": ports.pop()}
+
+    keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
+                              start_new_session=True)
+    with open(os.path.join(d, "keeper.pid"), "w") as f:
+        f.write(str(keeper.pid))
+
+    for sub in ("queue", "data"):
+        os.makedirs(os.path.join(d, sub))
+    shutil.chown(os.path.join(d, "data"), "postfix")
+    with open(os.path.join(conf, "main.cf"), "w") as f:
+        f.write(f"""compatibility_level = 3.6
+queue_directory = {d}/queue
+data_directory = {d}/data
+maillog_file_prefixes = {d}
+maillog_file = {d}/maillog
+myhostname = {REALM}
+mydestination =
+inet_interfaces = 127.0.0.1
+inet_protocols = ipv4
+smtpd_banner = $myhostname ESMTP
+smtpd_sasl_auth_enable = yes
+smtpd_sasl_type = cyrus
+cyrus_sasl_config_path = {sasl}
+smtpd_sasl_local_domain = {REALM}
+smtpd_relay_restrictions = permit_sasl_authenticated, reject
+smtpd_proxy_filter = 127.0.0.1:{keeper_port}
+smtpd_tls_cert_file = {d}/good.pem
+smtpd_tls_key_file = {d}/good.key
+smtpd_tls_mandatory_protocols = >=TLSv1.2
+smtpd_tls_loglevel = 1
+biff = no
+""")
+    lines = []
+    servers = []
+    for (kind, name), port in zip(names, ports):
+        options = []
+        if kind == "fault":
+            options = ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
+                       f"smtpd_tls_cert_file={d}/{name}.pem", f"smtpd_tls_key_file={d}/{name}.key",
+                       "smtpd_sasl_path=plain"]
+        else:
+            options = [f"smtpd_sasl_path={name.lower()}"]
+            if kind == "starttls":
+                options.append("smtpd_tls_security_level=may")
+            if kind == "implicit":
+                options += ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt"]
+        lines.append(f"127.0.0.1:{port} inet n - n - - smtpd " + " ".join("-o " + o for o in options))
+        servers.append(f"{kind} {name} {port}")
+    lines += ["tlsmgr unix - - n 1000? 1 tlsmgr", "rewrite unix - - n - - trivial-rewrite",
+              "proxymap unix - - n - - proxymap", "anvil unix - - n - 1 anvil",
+              "postlog unix-dgram n - n - 1 postlogd", "cleanup unix n - n - 0 cleanup",
+              "qmgr unix n - n 300 1 qmgr", "bounce unix - - n - 0 bounce", "defer unix - - n - 0 bounce",
+              "trace unix - - n - 0 bounce", "verify unix - - n - 1 verify", "flush unix n - n 1000? 0 flush",
+              "scache unix - - n - 1 scache", "showq unix n - n - - showq", "error unix - - n - - error",
+              "retry unix - - n - - error", "discard unix - - n - - discard", "local unix - n n - - local",
+              "smtp unix - - n - - smtp", "relay unix - - n - - smtp", "pickup unix n - n 60 1 pickup"]
+    with open(os.path.join(conf, "master.cf"), "w") as f:
+        f.write("\n".join(lines) + "\n")
+    target = ports[names.index(("implicit", "PLAIN"))]
+    for mode, port in relay_ports.items():
+        process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
+                                    mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, start_new_session=True)
+        with open(os.path.join(d, f"relay-{mode}.pid"), "w") as f:
+            f.write(str(process.pid))
+        servers.append(f"relay {mode} {port}")
+    with open(os.path.join(d, "servers.txt"), "w") as f:
+        f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
+
+    run("postfix", "-c", conf, "start")
+    # Ready once every listener takes connections.
+    deadline = time.time() + 30
+    for port in ports + [keeper_port] + list(relay_ports.values()):
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if time.time() > deadline:
+                    sys.exit(f"Port {port} did not open; see {d}/maillog")
+                time.sleep(0.1)
+
+
+def stop(d):
+    conf = os.path.join(d, "postfix")
+    if os.path.exists(os.path.join(conf, "main.cf")):
+        subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for name in ("keeper", "relay-trickle", "relay-burst"):
+        pid_file = os.path.join(d, name + ".pid")
+        if os.path.exists(pid_file):
+            try:
+                os.kill(int(open(pid_file).read()), signal.SIGTERM)
+            except (ProcessLookupError, ValueError):
+                pass
+            os.remove(pid_file)
+
+
+def keep(d, port):
+    """Takes whatever Postfix hands on, with every parameter, and writes each mail to a file of its own."""
+    import socketserver
+    import threading
+
+    count = [0]
+    lock = threading.Lock()
+
+    class Session(socketserver.StreamRequestHandler):
+        def reply(self, text):
+            self.wfile.write(text.encode() + b"\r\n")
+
+        def handle(self):
+            sender, recipients = "", []
+            self.reply("220 keeper")
+            for line in self.rfile:
+                word = line.split(b" ", 1)[0].strip().upper()
+                if word == b"EHLO":
+                    self.reply("250-keeper\r\n250-DSN\r\n250-8BITMIME\r\n250 SMTPUTF8")
+                elif word == b"MAIL":
+                    sender, recipients = line.decode(errors="replace").strip(), []
+                    self.reply("250 ok")
+                elif word == b"RCPT":
+                    recipients.append(line.decode(errors="replace").strip())
+                    self.reply("250 ok")
+                elif word == b"DATA":
+                    self.reply("354 go")
+                    data = b""
+                    for part in self.rfile:
+                        if part == b".\r\n":
+                            break
+                        data += part[1:] if part.startswith(b".") else part
+                    with lock:
+                        count[0] += 1
+                        path = os.path.join(d, "mail", str(count[0]))
+                    with open(path + ".envelope", "w") as f:
+                        f.write(sender + "\n" + "\n".join(recipients) + "\n")
+                    with open(path + ".part", "wb") as f:
+                        f.write(data)
+                    os.rename(path + ".part", path + ".eml")
+                    self.reply("250 kept")
+                elif word == b"QUIT":
+                    self.reply("221 bye")
+                    return
+                else:
+                    self.reply("250 ok")
+
+    socketserver.ThreadingTCPServer.allow_reuse_address = True
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", port), Session)
+    server.daemon_threads = True
+    signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
+    server.serve_forever()
+
+
+def relay(listen_port, target_port, mode):
+    """Passes a connection on to a listener of Postfix, handing the server's bytes to the client either one at a
+    time ("trickle": every TLS record arrives split) or gathered for a moment ("burst": several records at once)."""
+    import threading
+    import time
+
+    def pump(source, target, server_side):
+        try:
+            while True:
+                data = source.recv(65536)
+                if not data:
+                    break
+                if server_side and mode == "trickle":
+                    for i in range(len(data)):
+                        target.sendall(data[i:i + 1])
+                elif server_side and mode == "burst":
+                    source.settimeout(0.2)
+                    try:
+                        while True:
+                            more = source.recv(65536)
+                            if not more:
+                                break
+                            data += more
+                    except socket.timeout:
+                        pass
+                    source.settimeout(None)
+                    target.sendall(data)
+                else:
+                    target.sendall(data)
+        except OSError:
+            pass
+        for s in (source, target):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    listener = socket.socket()
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", listen_port))
+    listener.listen(8)
+    while True:
+        client, _ = listener.accept()
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        server = socket.create_connection(("127.0.0.1", target_port))
+        threading.Thread(target=pump, args=(client, server, False), daemon=True).start()
+        threading.Thread(target=pump, args=(server, client, True), daemon=True).start()
+
+
+if __name__ == "__main__":
+    command, folder = sys.argv[1], os.path.abspath(sys.argv[2])
+    if command in ("start", "stop"):
+        as_root()
+    if command == "start":
+        start(folder)
+    elif command == "stop":
+        stop(folder)
+    elif command == "keep":
+        keep(folder, int(sys.argv[3]))
+    elif command == "relay":
+        relay(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])
