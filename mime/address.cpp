@@ -143,8 +143,20 @@ std::u16string AngleAddress(std::u16string_view text) {
     return std::u16string(text);
 }
 
+// Printable ASCII; a blank only inside the quotes of a local part (`"john doe"@x.de`).
 bool ValidAddress(std::u16string_view address) {
-    return std::none_of(address.begin(), address.end(), [](char16_t c) { return c <= 0x20 || c >= 0x7F; });
+    bool quoted = false;
+    for (size_t i = 0; i < address.size(); ++i) {
+        const char16_t c = address[i];
+        if (c < 0x20 || c >= 0x7F || (c == u' ' && !quoted)) return false;
+        if (c == u'\\' && quoted) {
+            ++i;
+            if (i < address.size() && (address[i] < 0x20 || address[i] >= 0x7F)) return false;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        }
+    }
+    return !quoted;
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
     bool sawContentType = false;
     std::u16string headerCharset;
     while (position + 1 < ASource.size() || (position < ASource.size() && ASource[position] != '\n')) {
-        if (ASource.substr(position, 2) == "\r\n" || ASource[position] == '\n') break;
+        if (ASource.substr(position, 2) == "\r\n" || ASource[position] == '\n' || ASource[position] == '\r') break;
         const size_t before = position;
         auto field = std::make_unique<TMimeHeaderField>();
         field->SetAllowLongHeaderLines(fAllowLongHeaderLines);

@@ -79,6 +79,20 @@ std::u16string ParamValue(std::u16string_view text) {
 
 bool IsTransferEncodingField(std::u16string_view name) { return SameTextWide(name, u"Content-Transfer-Encoding"); }
 
+// A run without blanks longer than this cannot be folded into a line of 998 bytes with its field name; text and
+// parameters that hold one are written in encoded words instead.
+constexpr size_t kLongestFoldable = 900;
+
+template <class Text>
+size_t LongestRun(const Text& text) {
+    size_t longest = 0, run = 0;
+    for (const auto c : text) {
+        run = c == ' ' || c == '\t' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 }  // namespace
 
 // ---- TMimeHeaderField ----
@@ -361,6 +375,9 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
     bool cleanBody = !fBody.empty() && IsAscii(fBody) && fBody.find_first_of(std::string("\r\n\0", 3)) == fBody.npos &&
                      !hasBreak(fValue) && !hasBreak(fComments);
     for (const TFieldParam& param : fParams) cleanBody = cleanBody && !hasBreak(param.Value);
+    // Only text and parameters can be written otherwise; other fields keep even a run that no fold can shorten.
+    if (LongestRun(fBody) > kLongestFoldable && (IsUnstructuredField(fName) || IsParameterField(fName)))
+        cleanBody = false;
     if ((IsAddressField(fName) && !fBody.empty()) || cleanBody) {
         // What nobody changed is written as it came, only folded anew.
         std::string line = Narrow(fName) + ": ";
@@ -382,7 +399,7 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
         std::string piece = Narrow(fParams[i].Name) + "=";
-        if (IsAscii(value) && value.find(u"=?") == value.npos) {
+        if (IsAscii(value) && value.find(u"=?") == value.npos && LongestRun(value) <= kLongestFoldable) {
             if (FQuotedParams) QuoteIfNeeded(value);
             if (value.empty()) value = u"\"\"";
             AppendFolded(line, piece + Narrow(value), fAllowLongHeaderLines);

@@ -275,11 +275,15 @@ TMimeResult TMimeTextPart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParse
 // Where the header block of a part ends: behind its empty line, or at `limit` when the lines up to it all look like
 // header lines (a part without body). `headerEnd` == `from` means the part has no header.
 size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
-    if (text.substr(from, 2) == "\r\n") return from + 2;
-    if (text.substr(from, 1) == "\n") return from + 1;
-    for (size_t i = text.find('\n', from); i != text.npos && i < limit; i = text.find('\n', i + 1)) {
-        if (text.substr(i + 1, 1) == "\n") return std::min(i + 2, limit);
-        if (text.substr(i + 1, 2) == "\r\n") return std::min(i + 3, limit);
+    // Lines end in CR LF, LF or a lone CR, as readers take them; two line ends in a row are the empty line.
+    auto lineEnd = [&](size_t at) -> size_t {
+        if (text.substr(at, 2) == "\r\n") return 2;
+        return at < text.size() && (text[at] == '\n' || text[at] == '\r') ? 1 : 0;
+    };
+    if (const size_t n = lineEnd(from)) return from + n;
+    for (size_t i = text.find_first_of("\r\n", from); i != text.npos && i < limit; i = text.find_first_of("\r\n", i)) {
+        i += lineEnd(i);
+        if (const size_t n = lineEnd(i)) return std::min(i + n, limit);
     }
     // No empty line before the limit: the header is the run of header lines at the start, and the body follows it.
     size_t line = from;

@@ -89,8 +89,14 @@ TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
         std::u16string address;
         TMimeResult expected;
     } cases[] = {
-        {u"To", u"jörg@x.de", 1}, {u"To", u"a\rb@x.de", 1}, {u"To", u"", 1},
-        {u"Return-Path", u"", 0}, {u"To", u"a@x.de", 0},
+        {u"To", u"jörg@x.de", 1},
+        {u"To", u"a\rb@x.de", 1},
+        {u"To", u"", 1},
+        {u"Return-Path", u"", 0},
+        {u"To", u"a@x.de", 0},
+        {u"To", u"\"john doe\"@x.de", 0},
+        {u"To", u"john doe@x.de", 1},
+        {u"To", u"\"john\tdoe\"@x.de", 1},
     };
     for (const auto& c : cases) {
         TMailAddressList list;

@@ -112,6 +112,40 @@ TEST(HeaderText, FoldingKeepsTokensWholeAndLinesShort) {
     EXPECT_EQ(back->GetAttachment(0)->FileName(), name);
 }
 
+TEST(HeaderText, LinesStayWithin998BytesWhereverTheTextAllows) {
+    const std::string longName = std::string(1200, 'x') + ".pdf";
+    std::string encodedName;
+    for (int i = 0; i < 400; ++i) encodedName += "%C3%BC";
+    const struct {
+        const char* name;
+        std::string mail;
+        std::u16string subject;
+        std::u16string fileName;
+    } cases[] = {
+        {"a subject without blanks", Lines({"Subject: " + std::string(3000, 'a'), "", "x"}), std::u16string(3000, u'a'),
+         u""},
+        {"a long ASCII file name",
+         Lines({"Subject: s", "MIME-Version: 1.0", "Content-Type: application/pdf; name=\"" + longName + "\"",
+                "Content-Disposition: attachment", "", "x"}),
+         u"s", Widen(longName)},
+        {"a long RFC 2231 file name",
+         Lines({"Subject: s", "MIME-Version: 1.0", "Content-Type: application/pdf",
+                "Content-Disposition: attachment; filename*=utf-8''" + encodedName, "", "x"}),
+         u"s", std::u16string(400, u'ü')},
+    };
+    for (const auto& c : cases) {
+        TMimeResult result = -1;
+        const std::string mail = WriteMail(*ParseMail(c.mail), &result);
+        EXPECT_EQ(result, 0) << c.name;
+        size_t start = 0;
+        for (size_t end; (end = mail.find("\r\n", start)) != std::string::npos; start = end + 2)
+            EXPECT_LE(end - start, 998u) << c.name;
+        auto back = ParseMail(mail);
+        EXPECT_EQ(back->Subject(), c.subject) << c.name;
+        EXPECT_EQ(back->MainPart()->FileName(), c.fileName) << c.name;
+    }
+}
+
 TEST(HeaderText, AsciiHeaderTextIsNotReadInTheBodyCharset) {
     auto message = ParseMail(Lines({"Content-Type: text/plain; charset=UTF-16LE", "Subject: plain words", "", ""}));
     EXPECT_EQ(message->Subject(), u"plain words");

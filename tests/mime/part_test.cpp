@@ -245,6 +245,11 @@ TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
     std::u16string text;
     bodyAfterGarbage->MainPart()->GetText(text);
     EXPECT_EQ(text, u"no header line\r\nmore");
+    // Lines that end in a lone CR, as old mail programs wrote them.
+    auto carriageReturns = ParseMail("Subject: s\rX-A: b\r\rbody\rmore");
+    EXPECT_EQ(carriageReturns->GetHeaderFieldValue(u"X-A"), u"b");
+    carriageReturns->MainPart()->GetText(text);
+    EXPECT_EQ(text, u"body\rmore");
 }
 
 TEST(Message, WithoutMainPartNothingIsWritten) {
