@@ -56,8 +56,7 @@ void TBase64Stream::ReInit(TStream* Stream, int32_t StreamLen, int32_t SplitOnLe
     if (fWriteMode) Flush();
     fPending.clear();
     fLineChars = 0;
-    fOutBuffer.clear();
-    fOutStart = 0;
+    fOutStart = fOutEnd = 0;
     fGroup = 0;
     fGroupChars = 0;
     fWriteMode = false;
@@ -80,34 +79,44 @@ int32_t TBase64Stream::GetDecodedSize(int32_t n) const {
 int64_t TBase64Stream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || !fStream) return 0;
     fWriteMode = true;
+    constexpr size_t kLineChars = 64, kLineBytes = kLineChars / 4 * 3;
+    // Written in pieces of this many bytes, so that a large body is not held a second time in encoded form.
+    constexpr size_t kPieceLines = 1024;
     std::string_view bytes(static_cast<const char*>(Buffer), Count);
-    std::string out;
-    out.reserve(Count / 3 * 4 * 66 / 64 + 16);
-    auto emit = [&](std::string_view group) {
-        char chars[4];
-        Base64EncodeTo(group, chars);
-        for (char c : chars) {
-            if (fLineChars == 64) {
-                out += "\r\n";
+    while (!bytes.empty()) {
+        const size_t piece = std::min(bytes.size(), kPieceLines * kLineBytes);
+        fEncoded.resize(Base64EncodedSize(piece + 3) + 2 * (piece / kLineBytes + 2));
+        char* out = fEncoded.data();
+        std::string_view rest = bytes.substr(0, piece);
+        bytes.remove_prefix(piece);
+        auto lineBreak = [&] {
+            if (fLineChars == static_cast<int32_t>(kLineChars)) {
+                *out++ = '\r';
+                *out++ = '\n';
                 fLineChars = 0;
             }
-            out += c;
-            ++fLineChars;
-        }
-    };
-    while (!bytes.empty() && !fPending.empty() && fPending.size() < 3) {
-        fPending += bytes.front();
-        bytes.remove_prefix(1);
-        if (fPending.size() == 3) {
-            emit(fPending);
+        };
+        if (!fPending.empty()) {
+            const size_t take = std::min(rest.size(), 3 - fPending.size());
+            fPending.append(rest.substr(0, take));
+            rest.remove_prefix(take);
+            if (fPending.size() < 3) break;
+            lineBreak();
+            out = Base64EncodeTo(fPending, out);
+            fLineChars += 4;
             fPending.clear();
-            break;
         }
+        // Whole groups, a line at a time; the line counter is always a multiple of four.
+        while (rest.size() >= 3) {
+            lineBreak();
+            const size_t groups = std::min((kLineChars - fLineChars) / 4, rest.size() / 3);
+            out = Base64EncodeTo(rest.substr(0, 3 * groups), out);
+            fLineChars += static_cast<int32_t>(4 * groups);
+            rest.remove_prefix(3 * groups);
+        }
+        fPending.append(rest);
+        fStream->WriteBuffer(std::string_view(fEncoded.data(), out - fEncoded.data()));
     }
-    const size_t whole = bytes.size() / 3 * 3;
-    for (size_t i = 0; i < whole; i += 3) emit(bytes.substr(i, 3));
-    fPending.append(bytes.substr(whole));
-    fStream->WriteBuffer(out);
     return Count;
 }
 
@@ -125,59 +134,92 @@ void TBase64Stream::Flush() {
         fPending.clear();
         fStream->WriteBuffer(out);
     }
-    fOutBuffer.clear();
-    fOutStart = 0;
+    fOutStart = fOutEnd = 0;
+}
+
+char* TBase64Stream::FinishGroup(char* out) {
+    if (fGroupChars == 2) *out++ = static_cast<char>(fGroup >> 4);
+    if (fGroupChars == 3) {
+        *out++ = static_cast<char>(fGroup >> 10);
+        *out++ = static_cast<char>(fGroup >> 2);
+    }
+    fGroup = 0;
+    fGroupChars = 0;
+    return out;
+}
+
+char* TBase64Stream::DecodeBlock(std::string_view text, char* out) {
+    while (!text.empty()) {
+        if (fGroupChars == 0) {
+            out = Base64DecodeGroups(text, out);
+            // Line ends between whole groups, as encoders write them, are passed over without ado.
+            const size_t breaks = std::min(text.find_first_not_of("\r\n"), text.size());
+            if (breaks) {
+                text.remove_prefix(breaks);
+                continue;
+            }
+        }
+        // Character by character until a group is whole again, or the text ends.
+        while (!text.empty()) {
+            const char c = text.front();
+            text.remove_prefix(1);
+            if (c == '=') {
+                // Padding ends the group; decoding goes on with whatever follows (joined bodies).
+                out = FinishGroup(out);
+                continue;
+            }
+            const int value = Base64Value(c);
+            if (value < 0) continue;
+            fGroup = fGroup << 6 | value;
+            if (++fGroupChars == 4) {
+                *out++ = static_cast<char>(fGroup >> 16);
+                *out++ = static_cast<char>(fGroup >> 8);
+                *out++ = static_cast<char>(fGroup);
+                fGroup = 0;
+                fGroupChars = 0;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+char* TBase64Stream::ReadBlock(char* out, size_t room) {
+    if (fStreamLen <= 0) return out;
+    // Four characters give at most three bytes; a group left over from the last block adds at most five.
+    const size_t chars =
+        std::min<size_t>({static_cast<size_t>(fStreamLen), room > 8 ? (room - 5) / 3 * 4 : 4, 1 << 16});
+    fReadBuf.resize(std::max<size_t>(fReadBuf.size(), chars));
+    const int64_t got = ReadSource(fReadBuf.data(), chars);
+    if (got > 0) out = DecodeBlock(std::string_view(fReadBuf.data(), got), out);
+    if (got <= 0 || fStreamLen <= 0) {
+        // An unpadded last group still carries its bytes.
+        out = FinishGroup(out);
+        fStreamLen = 0;
+    }
+    return out;
 }
 
 int64_t TBase64Stream::Read(void* Buffer, int64_t Count) {
     fWriteMode = false;
     char* out = static_cast<char*>(Buffer);
     int64_t delivered = 0;
-    char block[4096];
     while (delivered < Count) {
-        if (fOutStart == fOutBuffer.size() && fStreamLen > 0) {
-            fOutBuffer.clear();
+        if (fOutStart == fOutEnd) {
+            if (fStreamLen <= 0) break;
+            const size_t room = static_cast<size_t>(Count - delivered);
+            if (room > 8) {
+                // Straight into the caller's buffer.
+                char* end = ReadBlock(out + delivered, room);
+                delivered = end - out;
+                continue;
+            }
+            fOutBuffer.resize(16);
             fOutStart = 0;
-            const int64_t got = ReadSource(block, 4088);
-            for (int64_t i = 0; i < got; ++i) {
-                const char c = block[i];
-                if (c == '=') {
-                    // Padding ends the group; decoding goes on with whatever follows (joined bodies).
-                    if (fGroupChars == 2) fOutBuffer += static_cast<char>(fGroup >> 4);
-                    if (fGroupChars == 3) {
-                        fOutBuffer += static_cast<char>(fGroup >> 10);
-                        fOutBuffer += static_cast<char>(fGroup >> 2);
-                    }
-                    fGroup = 0;
-                    fGroupChars = 0;
-                    continue;
-                }
-                const int value = Base64Value(c);
-                if (value < 0) continue;
-                fGroup = fGroup << 6 | value;
-                if (++fGroupChars == 4) {
-                    fOutBuffer += static_cast<char>(fGroup >> 16);
-                    fOutBuffer += static_cast<char>(fGroup >> 8);
-                    fOutBuffer += static_cast<char>(fGroup);
-                    fGroup = 0;
-                    fGroupChars = 0;
-                }
-            }
-            if (got <= 0 || fStreamLen <= 0) {
-                // An unpadded last group still carries its bytes.
-                if (fGroupChars == 2) fOutBuffer += static_cast<char>(fGroup >> 4);
-                if (fGroupChars == 3) {
-                    fOutBuffer += static_cast<char>(fGroup >> 10);
-                    fOutBuffer += static_cast<char>(fGroup >> 2);
-                }
-                fGroup = 0;
-                fGroupChars = 0;
-                fStreamLen = 0;
-            }
+            fOutEnd = ReadBlock(fOutBuffer.data(), 16) - fOutBuffer.data();
+            if (fOutEnd == 0) continue;
         }
-        const size_t waiting = fOutBuffer.size() - fOutStart;
-        if (waiting == 0) break;
-        const size_t take = std::min<size_t>(waiting, Count - delivered);
+        const size_t take = std::min<size_t>(fOutEnd - fOutStart, Count - delivered);
         std::memcpy(out + delivered, fOutBuffer.data() + fOutStart, take);
         fOutStart += take;
         delivered += take;

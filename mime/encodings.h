@@ -69,10 +69,22 @@ public:
     void Flush() override;
 
 private:
+    // Decodes source characters into `out`, which has room for three bytes for every four characters and five more;
+    // answers the end of what it wrote. Whole groups go in one run; a group broken by a line end or "=" goes by
+    // character.
+    char* DecodeBlock(std::string_view text, char* out);
+    // Answers the end of the decoded bytes of one block read from the source, or `out` when the source is done.
+    char* ReadBlock(char* out, size_t room);
+    // Emits an unpadded last group.
+    char* FinishGroup(char* out);
+
     std::string fPending;    // up to two bytes that do not yet fill a group
     int32_t fLineChars = 0;  // characters on the current output line
+    std::string fEncoded;    // encoder: the characters of one write, reused
+    std::string fReadBuf;    // decoder: source characters of one block
     std::string fOutBuffer;  // decoded bytes not yet handed out
     size_t fOutStart = 0;
+    size_t fOutEnd = 0;
     uint32_t fGroup = 0;  // decoder: bits of the characters of the current group
     int fGroupChars = 0;
     bool fWriteMode = false;

@@ -1,5 +1,6 @@
 #include "mime/message.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "mime/header_text.h"
@@ -349,6 +350,11 @@ TMimeResult TMimeMessage::AssembleMessage(TStream* Destination, std::u16string_v
                                                           : u"us-ascii";
         // The arguments may be this message's own settings, which the receipts above do not touch.
         const std::u16string body(ABodyEncoding), attach(AAttachEncoding);
+        // A parsed mail comes out about as large as it came in: room for that at once spares the copies of growing.
+        const size_t parsed = fMainPart->fSourceHeader.size() + fMainPart->fSourceBody.size();
+        if (auto* memory = dynamic_cast<TCustomMemoryMIMEStream*>(Destination); memory && parsed > (1 << 16)) {
+            memory->Reserve(static_cast<int32_t>(std::min<size_t>(parsed + parsed / 16, INT32_MAX)));
+        }
         return fMainPart->Assemble(Destination, charset, AHeaderEncoding, body, attach, bAssembleSource);
     } catch (...) {
         Clear(true);
