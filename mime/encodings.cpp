@@ -271,8 +271,32 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || !fStream) return 0;
     const auto* bytes = static_cast<const unsigned char*>(Buffer);
     fOut.reserve(Count + Count / 8 + 16);
-    for (int64_t i = 0; i < Count; ++i) {
+    // Bytes that go out as they are, when nothing that needs care follows them.
+    auto plain = [&](int64_t i) {
         const unsigned char c = bytes[i];
+        if (c >= 0x21 && c <= 0x7E && c != '=') return true;
+        // A blank stays as it is when a byte other than CR follows in this write.
+        return (c == ' ' || c == '\t') && i + 1 < Count && bytes[i + 1] != '\r';
+    };
+    for (int64_t i = 0; i < Count;) {
+        const unsigned char c = bytes[i];
+        if (!fPendingCR && !fPendingBlank && plain(i)) {
+            // A run of plain bytes, a line's rest at a time.
+            int64_t end = i + 1;
+            while (end < Count && plain(end)) ++end;
+            while (i < end) {
+                if (fCharInLineCount >= fSplitOnLen) {
+                    fOut += "=\r\n";
+                    fCharInLineCount = 0;
+                }
+                const int64_t n = std::min<int64_t>(end - i, fSplitOnLen - fCharInLineCount);
+                fOut.append(reinterpret_cast<const char*>(bytes + i), n);
+                fCharInLineCount += static_cast<int32_t>(n);
+                i += n;
+            }
+            continue;
+        }
+        ++i;
         if (fPendingCR) {
             fPendingCR = false;
             if (c == '\n') {
@@ -324,7 +348,7 @@ int TQuotedPrintableStream::Peek(size_t ahead) {
             fIn.erase(0, fInStart);
             fInStart = 0;
         }
-        char block[4096];
+        char block[8192];
         const int64_t got = ReadSource(block, sizeof block);
         if (got <= 0) return -1;
         fIn.append(block, got);
@@ -350,9 +374,18 @@ int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
             continue;
         }
         if (c != '=') {
-            if ((c < 0x20 && c != '\t' && c != '\r' && c != '\n') || c >= 0x7F) fErrorOccured = true;
-            out[delivered++] = static_cast<char>(c);
-            ++fInStart;
+            // The run up to the next "=" goes as it is; bytes outside the printable range are noted.
+            const size_t most = std::min<size_t>(fIn.size() - fInStart, Count - delivered);
+            const char* run = fIn.data() + fInStart;
+            const void* equals = std::memchr(run, '=', most);
+            const size_t n = equals ? static_cast<const char*>(equals) - run : most;
+            for (size_t i = 0; i < n && !fErrorOccured; ++i) {
+                const auto b = static_cast<unsigned char>(run[i]);
+                if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n') || b >= 0x7F) fErrorOccured = true;
+            }
+            std::memcpy(out + delivered, run, n);
+            delivered += n;
+            fInStart += n;
             continue;
         }
         const int a = Peek(1);

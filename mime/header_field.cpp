@@ -202,7 +202,7 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
     // blanks of the value stay. The last line counts also without a line end.
     if (Offset >= Source.size()) return 0;
     auto lineEnd = [&](size_t from, size_t& next) {
-        const size_t end = std::min(Source.find_first_of("\r\n", from), Source.size());
+        const size_t end = std::min(FindLineBreak(Source, from), Source.size());
         next = end + (Source.substr(end, 2) == "\r\n" ? 2 : 1);
         return end;
     };

@@ -1,6 +1,8 @@
 #include "mime/header_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <set>
 
 #include "mime/encodings.h"
@@ -243,6 +245,13 @@ std::u16string GetContentSubType(std::u16string_view Text) {
     return slash == Text.npos ? u"" : std::u16string(Trim(Text.substr(slash + 1)));
 }
 
+size_t FindLineBreak(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') return i;
+    }
+    return text.npos;
+}
+
 void ReadHeaderBlock(TStream* Stream, std::string& Block) {
     Block.clear();
     const int64_t start = Stream->Position();
@@ -315,28 +324,19 @@ bool TMimeCharsetConverter::Convert(std::string_view Bytes, std::u16string& Dest
     return Source().Decode(Bytes, Dest);
 }
 
-namespace {
-
-// The engine's own text travels as UTF-16LE bytes without byte order mark.
-std::u16string FromUtf16Bytes(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
-    return text;
-}
+static_assert(std::endian::native == std::endian::little, "UTF-16 text and its LE bytes share one layout");
 
 std::string ToUtf16Bytes(std::u16string_view text) {
     std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
     return bytes;
 }
 
-}  // namespace
+std::u16string FromUtf16Bytes(std::string_view bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
 
 bool TMimeCharsetConverter::Convert(TStream* SrcStream, TStream* DstStream, int32_t, int64_t MaxChars) const {
     if (!SrcStream || !DstStream) return false;

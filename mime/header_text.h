@@ -63,6 +63,9 @@ std::u16string GetBoundaryDelimiter(TMimeHeader* Header);
 
 // ---- Reading and choosing ----
 
+// The first CR or LF at or after `from`, or npos.
+size_t FindLineBreak(std::string_view text, size_t from);
+
 // The header block up to and with its empty line; LF alone ends lines too. Empty, with the stream unmoved, when the
 // data end first.
 void ReadHeaderBlock(TStream* Stream, std::string& Block);
@@ -73,6 +76,11 @@ enum class TTransferEncodingKind { SevenBit, EightBit, Base64, QuotedPrintable }
 TTransferEncodingKind ChooseTransferEncoding(std::string_view Data, int64_t Length = -1);
 
 // ---- Charset conversion ----
+
+// The engine's own text as bytes: UTF-16LE without byte order mark, as a text part holds it.
+std::string ToUtf16Bytes(std::u16string_view text);
+// A lone last byte is dropped.
+std::u16string FromUtf16Bytes(std::string_view bytes);
 
 class TMimeCharsetConverter : public TPackCharsetConverter {
 public:

@@ -281,7 +281,7 @@ size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
         return at < text.size() && (text[at] == '\n' || text[at] == '\r') ? 1 : 0;
     };
     if (const size_t n = lineEnd(from)) return from + n;
-    for (size_t i = text.find_first_of("\r\n", from); i != text.npos && i < limit; i = text.find_first_of("\r\n", i)) {
+    for (size_t i = FindLineBreak(text, from); i != text.npos && i < limit; i = FindLineBreak(text, i)) {
         i += lineEnd(i);
         if (const size_t n = lineEnd(i)) return std::min(i + n, limit);
     }
