@@ -44,6 +44,31 @@ int64_t TTransferEncodingStream::ReadSource(void* Buffer, int64_t Count) {
     return got;
 }
 
+std::string_view TTransferEncodingStream::ReadSourceView(size_t Count, std::string& scratch) {
+    if (!fStream || Count == 0) return {};
+    if (fStreamLen >= 0) Count = std::min<size_t>(Count, fStreamLen);
+    std::string_view memory;
+    bool inMemory = false;
+    if (const auto* stream = dynamic_cast<const TMemoryStream*>(fStream)) {
+        memory = stream->View();
+        inMemory = true;
+    } else if (const auto* mime = dynamic_cast<const TCustomMemoryMIMEStream*>(fStream)) {
+        memory = mime->View();
+        inMemory = true;
+    }
+    if (inMemory) {
+        // Read in place: a body in memory is decoded where it lies.
+        const size_t position = static_cast<size_t>(fStream->Position());
+        const std::string_view view = memory.substr(std::min(position, memory.size()), Count);
+        fStream->Seek(static_cast<int64_t>(view.size()), soCurrent);
+        if (fStreamLen >= 0) fStreamLen -= static_cast<int32_t>(view.size());
+        return view;
+    }
+    scratch.resize(std::max(scratch.size(), Count));
+    const int64_t got = ReadSource(scratch.data(), static_cast<int64_t>(Count));
+    return std::string_view(scratch.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
 int64_t TTransferEncodingStream::_CopyTo(TStream* DestStream, int64_t Count) {
     if (!DestStream || Count < 0) return 0;
     const int64_t chunk = fStreamLen >= 1 && fStreamLen <= 32767 ? fStreamLen : 32768;
@@ -153,7 +178,8 @@ char* TBase64Stream::DecodeBlock(std::string_view text, char* out) {
         if (fGroupChars == 0) {
             out = Base64DecodeGroups(text, out);
             // Line ends between whole groups, as encoders write them, are passed over without ado.
-            const size_t breaks = std::min(text.find_first_not_of("\r\n"), text.size());
+            size_t breaks = 0;
+            while (breaks < text.size() && (text[breaks] == '\r' || text[breaks] == '\n')) ++breaks;
             if (breaks) {
                 text.remove_prefix(breaks);
                 continue;
@@ -189,10 +215,9 @@ char* TBase64Stream::ReadBlock(char* out, size_t room) {
     // Four characters give at most three bytes; a group left over from the last block adds at most five.
     const size_t chars =
         std::min<size_t>({static_cast<size_t>(fStreamLen), room > 8 ? (room - 5) / 3 * 4 : 4, 1 << 16});
-    fReadBuf.resize(std::max<size_t>(fReadBuf.size(), chars));
-    const int64_t got = ReadSource(fReadBuf.data(), chars);
-    if (got > 0) out = DecodeBlock(std::string_view(fReadBuf.data(), got), out);
-    if (got <= 0 || fStreamLen <= 0) {
+    const std::string_view text = ReadSourceView(chars, fReadBuf);
+    if (!text.empty()) out = DecodeBlock(text, out);
+    if (text.empty() || fStreamLen <= 0) {
         // An unpadded last group still carries its bytes.
         out = FinishGroup(out);
         fStreamLen = 0;

@@ -39,6 +39,8 @@ public:
 protected:
     // Reads from the source within the bound.
     int64_t ReadSource(void* Buffer, int64_t Count);
+    // The same as a view: of the source's own memory when it is a memory stream, else of `scratch`.
+    std::string_view ReadSourceView(size_t Count, std::string& scratch);
 
     int32_t fSplitOnLen = 70;
     TStream* fStream = nullptr;

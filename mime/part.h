@@ -321,6 +321,15 @@ struct TParseInput {
     TStream* Source = nullptr;
     // The boundaries of the enclosing multiparts, innermost last; any of their delimiters ends a body.
     std::vector<std::string> Boundaries;
+    // The delimiter that a multipart already found behind a child's header, so that the child's body is not searched
+    // a second time: valid for a body that starts at From under as many boundaries as Depth.
+    struct TKnownEnd {
+        size_t From = std::string::npos;
+        size_t Depth = 0;
+        size_t Start = 0;
+        size_t LineEnd = 0;
+        bool Closing = false;
+    } KnownEnd;
 };
 
 // Beyond this depth of nested multiparts parsing fails, so hostile mails cannot exhaust the stack.

@@ -190,7 +190,14 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
     const size_t start = std::min(Position, text.size());
     size_t end = text.size(), lineEnd = 0;
     bool closing = false;
-    if (!Input.Boundaries.empty()) FindDelimiter(text, start, Input.Boundaries, end, lineEnd, closing);
+    if (Input.KnownEnd.From == start && Input.KnownEnd.Depth == Input.Boundaries.size()) {
+        end = Input.KnownEnd.Start;
+        lineEnd = Input.KnownEnd.LineEnd;
+        closing = Input.KnownEnd.Closing;
+    } else if (!Input.Boundaries.empty()) {
+        FindDelimiter(text, start, Input.Boundaries, end, lineEnd, closing);
+    }
+    Input.KnownEnd.From = std::string::npos;
     fStream = Input.Source;
     fStreamPosBegin = static_cast<int32_t>(Input.Origin + start);
     fBodyLen = static_cast<int32_t>(end - start);
@@ -308,6 +315,7 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
                                       bool IgnoreHeaderNativeCharset, bool IgnoreBodyNativeCharset,
                                       bool bActivatePartHandlers, int Depth) {
     if (Depth >= kMaxMimeNesting) throw EMimeError(u"MIME parts are nested too deeply");
+    Input.KnownEnd.From = std::string::npos;
     Clear();
     SetOptions(AOptions);
     fHeader = Header ? std::move(Header) : std::make_unique<TMimeHeader>();
@@ -357,6 +365,7 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
             std::unique_ptr<TMimePart> child = CreatePartForHeader(header.get(), fMessage, this);
             if (!child) child = std::make_unique<TMimePart>(fMessage, this);
             size_t childPosition = headerEnd;
+            Input.KnownEnd = {headerEnd, Input.Boundaries.size(), nextStart, nextEnd, nextClosing};
             result = child->ParseFrom(std::move(header), Input, childPosition, u"\r\n--", HeaderCharset, BodyCharset,
                                       fOptions, IgnoreHeaderNativeCharset, IgnoreBodyNativeCharset,
                                       bActivatePartHandlers, Depth + 1);
