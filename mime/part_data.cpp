@@ -48,7 +48,10 @@ TSharedBytes TMimePart::DecodeBody(bool raw) {
     decoder->ReInit(&source, static_cast<int32_t>(body.size()), 0);
     TAnsiStringMIMEStream out;
     out.SetMemoryDelta(static_cast<int32_t>(std::min<size_t>(body.size(), 1024000)));
-    out.Reserve(decoder->GetDecodedSize(static_cast<int32_t>(body.size())));
+    // Room for the most the body can give, so that the decoded data are never moved: a Base64 body gives three bytes
+    // for four characters, the others no more bytes than they have.
+    const bool base64 = SameTextWide(cte, u"base64");
+    out.Reserve(static_cast<int32_t>(base64 ? body.size() / 4 * 3 + 3 : body.size()));
     decoder->_CopyTo(&out, 0);
     return out.Share();
 }
