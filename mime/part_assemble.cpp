@@ -172,9 +172,11 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
                    ? TTransferEncodingKind::EightBit
                    : ChooseTransferEncoding(bytes.View());
     } else if (SameTextWide(cte, u"7bit")) {
-        // 8-bit bytes pass under 7bit only when asked to; otherwise they get an encoding that keeps them.
-        kind = SevenBitClean(bytes.View()) || Ignore7bit() ? TTransferEncodingKind::SevenBit
-                                                           : ChooseTransferEncoding(bytes.View());
+        // 8-bit bytes pass under 7bit only when asked to; otherwise, and for lines SMTP cannot carry, they get an
+        // encoding that keeps them.
+        kind = SevenBitClean(bytes.View()) || (Ignore7bit() && EightBitClean(bytes.View()))
+                   ? TTransferEncodingKind::SevenBit
+                   : ChooseTransferEncoding(bytes.View());
     } else if (!cte.empty()) {
         // An encoding this engine does not know: its label and its bytes stay as they came.
         keepUnknown = true;

@@ -148,6 +148,41 @@ TEST(PartWriting, BodiesKeepTheirBytesAndLabels) {
     EXPECT_EQ(text, u"Grüße");
 }
 
+TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
+    const std::string longLine(1500, 'x');
+    const struct {
+        const char* name;
+        std::string type, label, data;
+        TMimeExtendedOptions options;
+        std::string expected;
+    } cases[] = {
+        {"clean 7bit", "application/x-a", "7bit", "abc\r\ndef", kAllExtendedOptions, "7bit"},
+        {"8-bit bytes pass when asked", "application/x-a", "7bit", "\xE4\r\n", kAllExtendedOptions, "7bit"},
+        {"8-bit bytes under 7bit", "application/x-a", "7bit", "\xE4\xF6\xFC\xE4\xF6", 0, "base64"},
+        {"a line too long for 7bit", "application/x-a", "7bit", longLine, kAllExtendedOptions, "quoted-printable"},
+        {"a lone LF under 8bit", "application/x-a", "8bit", "line one\nline two", kAllExtendedOptions,
+         "quoted-printable"},
+        {"NUL under 8bit", "application/x-a", "8bit", std::string("\x00\x01\xFF\xFE", 4), 0, "base64"},
+        {"clean 8bit", "application/x-a", "8bit", "\xE4\r\n", 0, "8bit"},
+        {"an attached mail is not encoded anew", "message/rfc822", "", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
+        {"an unknown encoding keeps its label", "application/x-a", "x-uuencode", "begin 644 a\r\n", 0, "x-uuencode"},
+    };
+    for (const auto& c : cases) {
+        TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
+        message.ExtendedOptions = c.options;
+        auto part = std::make_unique<TMimePart>(&message, nullptr);
+        part->SetContentType(GetContentMainType(Widen(c.type)), true);
+        part->SetContentSubtype(GetContentSubType(Widen(c.type)), true);
+        if (!c.label.empty()) part->SetContentTransferEncoding(Widen(c.label), true);
+        part->SetData(TSharedBytes(std::string(c.data)));
+        TMimePart* added = message.MainPart()->AddPart(std::move(part));
+        WriteMail(message);
+        EXPECT_EQ(Narrow(added->ContentTransferEncoding()), c.expected) << c.name;
+        auto back = ParseMail(WriteMail(message));
+        EXPECT_EQ(std::string(back->MainPart()->GetPart(0)->Data().View()), c.data) << c.name;
+    }
+}
+
 TEST(PartWriting, SignedBodiesAreWrittenByteForByte) {
     const std::string signedBody =
         Lines({"--s", "Content-Type: text/plain", "", "Signed   text  ", "--s",
