@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "mime/header_text.h"
 #include "platform/runtime/file.h"
@@ -277,6 +278,19 @@ void TMimeMessage::BecomeMultipart() {
         } else if (!listType) {
             list->Header()->AddField(u"Content-Type", u"multipart/mixed");
         }
+        // The other Content-* fields describe the content, not the message: a list labelled with the former part's
+        // transfer encoding or file name would be misread, and the part would lose them.
+        TMimeHeader* header = list->Header();
+        std::vector<std::unique_ptr<TMimeHeaderField>> moved;
+        for (int32_t i = header->FieldsCount() - 1; i >= 0; --i) {
+            const std::u16string& name = header->GetField(i)->Name();
+            if (name.size() > 8 && SameTextWide(name.substr(0, 8), u"Content-") &&
+                !SameTextWide(name, u"Content-Type")) {
+                moved.push_back(header->GetField(i)->Clone());
+                header->DeleteField(i);
+            }
+        }
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) former->Header()->ReplaceField(std::move(*it));
         fMainPart = std::move(list);
         fMainPart->AddPart(std::move(former));
     } else {

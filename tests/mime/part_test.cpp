@@ -272,6 +272,21 @@ TEST(Message, AttachDataMakesAMultipartAndKeepsTheMessageFields) {
     EXPECT_EQ(back->From()->GetAddress(0)->Address(), u"me@x.de");
 }
 
+TEST(Message, AttachDataLeavesTheFormerContentItsOwnFields) {
+    auto message = ParseMail(Lines(
+        {"From: a@x.de", "Subject: nur ein PDF", "MIME-Version: 1.0", "Content-Type: application/pdf; name=a.pdf",
+         "Content-Disposition: attachment; filename=a.pdf", "Content-Transfer-Encoding: base64", "", "JVBERg=="}));
+    message->AttachData(u"text/plain", u"b.txt", TSharedBytes(std::string("b")), 0, 1);
+    TMimePart* main = message->MainPart();
+    EXPECT_EQ(main->HeaderContentTransferEncodingField(), nullptr);
+    EXPECT_EQ(main->HeaderContentDispositionField(), nullptr);
+    auto back = ParseMail(WriteMail(*message));
+    ASSERT_EQ(back->AttachmentsCount(), 2);
+    EXPECT_EQ(back->GetAttachment(0)->FileName(), u"a.pdf");
+    EXPECT_EQ(std::string(back->GetAttachment(0)->Data().View()), "%PDF");
+    EXPECT_EQ(back->Subject(), u"nur ein PDF");
+}
+
 TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
     auto truncated = ParseMail("From: a@x.de\r\nSubject: last line");
     EXPECT_EQ(truncated->Subject(), u"last line");
