@@ -134,6 +134,32 @@ std::u16string AddrSpec(const std::vector<const TToken*>& words) {
     return spec;
 }
 
+// The words of an item without angle brackets, cut at the blanks between them. A blank beside a dot or an at sign
+// stays inside (`john . doe @ x.de`); any other blank separates `a@x.de b@x.de` into two.
+std::vector<std::vector<const TToken*>> BlankSeparated(const std::vector<const TToken*>& words) {
+    std::vector<std::vector<const TToken*>> runs;
+    for (const TToken* word : words) {
+        const TToken* previous = runs.empty() ? nullptr : runs.back().back();
+        const bool joined =
+            previous &&
+            (!word->blankBefore ||
+             (previous->kind == TTokenKind::Atom &&
+              (previous->text.ends_with(u'.') || previous->text.ends_with(u'@'))) ||
+             (word->kind == TTokenKind::Atom && (word->text.starts_with(u'.') || word->text.starts_with(u'@'))));
+        if (joined)
+            runs.back().push_back(word);
+        else
+            runs.push_back({word});
+    }
+    return runs;
+}
+
+bool HoldsAt(const std::vector<const TToken*>& words) {
+    return std::any_of(words.begin(), words.end(), [](const TToken* t) {
+        return t->kind == TTokenKind::Atom && t->text.find(u'@') != std::u16string::npos;
+    });
+}
+
 // Drops a source route: <@a,@b:x@y> is x@y.
 std::u16string AngleAddress(std::u16string_view text) {
     if (!text.empty() && text[0] == u'@') {
@@ -309,33 +335,48 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
     TItem item;
     std::u16string pendingPhrase;  // a bare phrase before a comma, as in `Doe, John <j@x.de>`
     auto finish = [&] {
-        std::unique_ptr<TMailAddress> address;
+        std::vector<std::unique_ptr<TMailAddress>> addresses;
         if (item.angle) {
-            address = std::make_unique<TMailAddress>();
+            auto address = std::make_unique<TMailAddress>();
             address->SetPlainAddress(AngleAddress(item.angle->text));
             std::u16string name = Phrase(item.words, Charset, IgnoreNativeCharset);
             if (!pendingPhrase.empty()) name = name.empty() ? pendingPhrase : pendingPhrase + u", " + name;
             address->SetAlias(std::move(name));
+            addresses.push_back(std::move(address));
         } else if (item.HasAt()) {
-            address = std::make_unique<TMailAddress>();
-            address->SetPlainAddress(AddrSpec(item.words));
+            // Addresses that only blanks separate are each an address; words before one without an at sign are
+            // its name, so that nothing is merged into a wrong address.
+            std::vector<const TToken*> name;
+            for (const auto& run : BlankSeparated(item.words)) {
+                if (!HoldsAt(run)) {
+                    name.insert(name.end(), run.begin(), run.end());
+                    continue;
+                }
+                auto address = std::make_unique<TMailAddress>();
+                address->SetPlainAddress(AddrSpec(run));
+                address->SetAlias(Phrase(name, Charset, IgnoreNativeCharset));
+                name.clear();
+                addresses.push_back(std::move(address));
+            }
         } else if (!item.words.empty()) {
             // No address yet: the words may be the first half of an unquoted name with a comma.
             pendingPhrase = Phrase(item.words, Charset, IgnoreNativeCharset);
             item = {};
             return;
         }
-        if (address) {
+        if (!addresses.empty()) {
             std::u16string comments;
             for (const auto& comment : item.comments) {
                 if (!comments.empty()) comments += u"\r\n";
                 comments += Decode(comment, Charset, IgnoreNativeCharset);
             }
-            address->SetComments(std::move(comments));
-            if (group)
-                group->Adopt(std::move(address));
-            else
-                Adopt(std::move(address));
+            addresses.front()->SetComments(std::move(comments));
+            for (auto& address : addresses) {
+                if (group)
+                    group->Adopt(std::move(address));
+                else
+                    Adopt(std::move(address));
+            }
             pendingPhrase.clear();
         }
         item = {};

@@ -43,6 +43,9 @@ TEST(MailAddressList, ParsesTheAddressesOfAField) {
         {"group", u"friends: a@b, c@d;", {{u"", u"a@b"}, {u"", u"c@d"}}},
         {"Latin-1 word", u"=?iso-8859-1?Q?J=F6rg?= <j@x>", {{u"Jörg", u"j@x"}}},
         {"bare word", u"nobody", {}},
+        {"addresses separated by a blank", u"a@x.de b@x.de", {{u"", u"a@x.de"}, {u"", u"b@x.de"}}},
+        {"a name without brackets", u"John a@x.de", {{u"John", u"a@x.de"}}},
+        {"blanks beside dots and at signs", u"john . doe @ x.de", {{u"", u"john.doe@x.de"}}},
     };
     for (const auto& c : cases) {
         TMailAddressList list;
