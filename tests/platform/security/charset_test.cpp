@@ -25,6 +25,9 @@ TEST(Charset, ConvertsTheSetsMailsName) {
          "5 \x80\x93"},
         {u"cp1251", u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
         {u"KOI8-R", u"Привет", "\xF0\xD2\xC9\xD7\xC5\xD4"},
+        // Sets with combining marks: the last character must not be held back.
+        {u"windows-1255", u"שלום", "\xF9\xEC\xE5\xED"},
+        {u"windows-1258", u"Viêt", "Vi\xEAt"},
         {u"Shift_JIS", u"日本", "\x93\xFA\x96\x7B"},
         {u"EUC-JP", u"日本", "\xC6\xFC\xCB\xDC"},
         {u"ISO-2022-JP", u"日本", "\x1B$BF|K\\\x1B(B"},
