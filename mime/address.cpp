@@ -438,10 +438,10 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
         if (IsAscii(text) && text.find(u"=?") == text.npos && Encoding != he8bit) {
-            QuoteIfNeeded(text);
+            QuotePhrase(text);
             AppendFolded(out, " " + Narrow(text), AllowLongHeaderLines);
         } else {
-            if (Encoding == he8bit) QuoteIfNeeded(text);
+            if (Encoding == he8bit) QuotePhrase(text);
             out += ' ';
             if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines, Encoding, THeaderTextKind::Phrase))
                 result = 1;

@@ -208,8 +208,11 @@ void UnquoteString(std::u16string& Text) {
 }
 
 void QuoteIfNeeded(std::u16string& Text) {
-    if (Text.empty() || IsQuotedString(Text)) return;
-    if (std::none_of(Text.begin(), Text.end(), IsSpecial)) return;
+    if (!IsQuotedString(Text)) QuotePhrase(Text);
+}
+
+void QuotePhrase(std::u16string& Text) {
+    if (Text.empty() || std::none_of(Text.begin(), Text.end(), IsSpecial)) return;
     std::u16string result = u"\"";
     for (char16_t c : Text) {
         if (c == u'"' || c == u'\\') result += u'\\';

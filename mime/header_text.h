@@ -48,6 +48,9 @@ std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view 
 bool IsQuotedString(std::u16string_view Text);
 void UnquoteString(std::u16string& Text);
 void QuoteIfNeeded(std::u16string& Text);
+// Quotes a text that holds specials even when it looks quoted already: for names held unquoted, whose quotes are then
+// part of the name (`"q"` is written as `"\"q\""`).
+void QuotePhrase(std::u16string& Text);
 bool IsAngleBracketed(std::u16string_view Text);
 void StripFirstAndLast(std::u16string& Text);
 void UnbracketIfNeeded(std::u16string& Text);

@@ -73,6 +73,7 @@ TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
         {"Q word escapes specials", u"Müller, Hans", heQuotedPrintable,
          "To: =?utf-8?Q?M=C3=BCller=2C=20Hans?= <j@x.de>\r\n"},
         {"line break", u"Bob\r\nBcc: x@y", heAutoDetect, "To: \"Bob  Bcc: x@y\" <j@x.de>\r\n"},
+        {"quotes that belong to the name", u"\"q\"", heAutoDetect, "To: \"\\\"q\\\"\" <j@x.de>\r\n"},
     };
     for (const auto& c : cases) {
         TMailAddressList list;
@@ -83,6 +84,9 @@ TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
         TMailAddressList back;
         back.Parse(test::test_detail::Body(text));
         ASSERT_EQ(back.Count(), 1) << c.name;
+        std::u16string alias = c.alias;
+        for (char16_t& ch : alias) ch = ch == u'\r' || ch == u'\n' ? u' ' : ch;
+        EXPECT_EQ(back.GetAddress(0)->Alias(), alias) << c.name;
     }
 }
 
