@@ -101,24 +101,45 @@ struct TWordWriter {
 };
 
 // Encoded words for the text, each within the word limit; the first also within `firstBudget` when that is enough.
+// A word that must end is cut after its last blank when it holds one, so that the blank ends a word: readers that
+// wrongly keep a blank between adjacent words of a name then only double a blank, and do not split a word.
 std::vector<std::string> EncodeWords(std::u16string_view text, const TWordWriter& writer, size_t firstBudget) {
     std::vector<std::string> words;
-    std::string current;
+    // The characters of the current word, each as its bytes in the charset.
+    std::vector<std::string> current;
+    std::string bytes;
+    size_t lastBlank = 0;  // characters up to and with the last blank of the current word; 0 for none
     size_t budget = firstBudget >= writer.Overhead() + 12 ? std::min(firstBudget, kWordLimit) : kWordLimit;
+    auto joined = [](auto begin, auto end) {
+        std::string all;
+        for (auto it = begin; it != end; ++it) all += *it;
+        return all;
+    };
     for (size_t i = 0; i < text.size();) {
         // A surrogate pair is one character and never split between words.
         const size_t n = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
-        std::string bytes;
-        writer.charset->Encode(text.substr(i, n), bytes);
+        std::string character;
+        writer.charset->Encode(text.substr(i, n), character);
+        const bool blank = IsBlank(text[i]);
         i += n;
-        if (!current.empty() && writer.Overhead() + writer.Length(current + bytes) > budget) {
-            words.push_back(writer.Word(current));
-            current.clear();
+        if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget) {
+            const size_t cut = lastBlank > 0 && lastBlank < current.size() ? lastBlank : current.size();
+            words.push_back(writer.Word(joined(current.begin(), current.begin() + cut)));
+            current.erase(current.begin(), current.begin() + cut);
+            bytes = joined(current.begin(), current.end());
+            lastBlank = 0;
             budget = kWordLimit;
+            if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget) {
+                words.push_back(writer.Word(bytes));
+                current.clear();
+                bytes.clear();
+            }
         }
-        current += bytes;
+        bytes += character;
+        current.push_back(std::move(character));
+        if (blank) lastBlank = current.size();
     }
-    if (!current.empty()) words.push_back(writer.Word(current));
+    if (!current.empty()) words.push_back(writer.Word(bytes));
     return words;
 }
 
