@@ -10,23 +10,24 @@ namespace orn {
 namespace {
 
 // Text is written with CR LF line ends, whatever the lines ended in before.
-std::u16string CanonicalLines(std::u16string&& text) {
+template <class Char>
+std::basic_string<Char> CanonicalLines(std::basic_string<Char>&& text) {
     bool canonical = true;
     for (size_t i = 0; i < text.size() && canonical; ++i) {
-        if (text[i] == u'\r')
-            canonical = i + 1 < text.size() && text[++i] == u'\n';
-        else if (text[i] == u'\n')
+        if (text[i] == '\r')
+            canonical = i + 1 < text.size() && text[++i] == '\n';
+        else if (text[i] == '\n')
             canonical = false;
     }
     if (canonical) return std::move(text);
-    std::u16string result;
+    std::basic_string<Char> result;
     result.reserve(text.size() + text.size() / 32);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            result += u"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else if (text[i] == u'\n') {
-            result += u"\r\n";
+        if (text[i] == '\r') {
+            result += {'\r', '\n'};
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+            result += {'\r', '\n'};
         } else {
             result += text[i];
         }
@@ -183,10 +184,15 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     } else {
         kind = isText ? ChooseTransferEncoding(bytes.View()) : TTransferEncodingKind::Base64;
     }
-    // An attached message is never encoded anew; its own lines stay readable (RFC 2046).
-    if (SameTextWide(ContentType(), u"message") && !ownEncoding &&
-        (kind == TTransferEncodingKind::Base64 || kind == TTransferEncodingKind::QuotedPrintable)) {
-        kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;
+    // An attached message is never encoded anew; its own lines stay readable (RFC 2046). Its lines end in CR LF as
+    // those of the mail around it, or servers refuse the bare line ends.
+    const bool encoded = kind == TTransferEncodingKind::Base64 || kind == TTransferEncodingKind::QuotedPrintable;
+    const bool labelledEncoded =
+        ownEncoding && (SameTextWide(cte, u"base64") || SameTextWide(cte, u"quoted-printable"));
+    if (SameTextWide(ContentType(), u"message") && !keepUnknown && !labelledEncoded) {
+        if (!EightBitClean(bytes.View())) bytes = CanonicalLines(std::string(bytes.View()));
+        if (encoded)
+            kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;
     }
     if (!keepUnknown) {
         std::u16string name = kind == TTransferEncodingKind::Base64            ? u"base64"

@@ -155,6 +155,7 @@ TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
         std::string type, label, data;
         TMimeExtendedOptions options;
         std::string expected;
+        std::string readBack = "";  // the data read back, when not the data written
     } cases[] = {
         {"clean 7bit", "application/x-a", "7bit", "abc\r\ndef", kAllExtendedOptions, "7bit"},
         {"8-bit bytes pass when asked", "application/x-a", "7bit", "\xE4\r\n", kAllExtendedOptions, "7bit"},
@@ -165,6 +166,9 @@ TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
         {"NUL under 8bit", "application/x-a", "8bit", std::string("\x00\x01\xFF\xFE", 4), 0, "base64"},
         {"clean 8bit", "application/x-a", "8bit", "\xE4\r\n", 0, "8bit"},
         {"an attached mail is not encoded anew", "message/rfc822", "", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
+        {"nor under a 7bit label", "message/rfc822", "7bit", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
+        {"an attached mail gets CR LF line ends", "message/rfc822", "8bit", "Subject: a\n\nb\n", 0, "8bit",
+         "Subject: a\r\n\r\nb\r\n"},
         {"an unknown encoding keeps its label", "application/x-a", "x-uuencode", "begin 644 a\r\n", 0, "x-uuencode"},
     };
     for (const auto& c : cases) {
@@ -179,7 +183,8 @@ TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
         WriteMail(message);
         EXPECT_EQ(Narrow(added->ContentTransferEncoding()), c.expected) << c.name;
         auto back = ParseMail(WriteMail(message));
-        EXPECT_EQ(std::string(back->MainPart()->GetPart(0)->Data().View()), c.data) << c.name;
+        EXPECT_EQ(std::string(back->MainPart()->GetPart(0)->Data().View()), c.readBack.empty() ? c.data : c.readBack)
+            << c.name;
     }
 }
 
