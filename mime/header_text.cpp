@@ -40,16 +40,18 @@ bool IsSpecial(char16_t c) {
 // The end of the encoded word that starts at `start` ("=?"), or npos.
 size_t EncodedWordEnd(std::string_view whole, size_t start, TEncodedWordKind& kind) {
     kind = TEncodedWordKind::None;
-    // Words are far shorter; the bound keeps a text full of unfinished "=?" linear to read.
+    // Words are far shorter, and hold no blanks; the bound keeps a text full of unfinished "=?" linear to read.
     constexpr size_t kLongestWord = 1024;
-    const std::string_view text = whole.substr(0, std::min(whole.size(), start + kLongestWord));
+    size_t limit = std::min(whole.size(), start + kLongestWord);
+    for (size_t i = start; i < limit; ++i) {
+        if (whole[i] == ' ' || whole[i] == '\t' || whole[i] == '\r' || whole[i] == '\n') limit = i;
+    }
+    const std::string_view text = whole.substr(0, limit);
     const size_t charsetEnd = text.find('?', start + 2);
     if (charsetEnd == text.npos || charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?') return text.npos;
     const char letter = text[charsetEnd + 1];
     const size_t end = text.find("?=", charsetEnd + 3);
     if (end == text.npos) return text.npos;
-    // An encoded word holds no blanks.
-    if (text.substr(start, end - start).find_first_of(" \t\r\n") != text.npos) return text.npos;
     kind = letter == 'Q' || letter == 'q'   ? TEncodedWordKind::Q
            : letter == 'B' || letter == 'b' ? TEncodedWordKind::B
                                             : TEncodedWordKind::None;
@@ -64,11 +66,26 @@ bool SameTextWide(std::u16string_view A, std::u16string_view B) {
     return UnicodeSameText(A, B);
 }
 
+namespace {
+
+// Name compared with an ASCII field name, ignoring case; only a name with other characters takes the slow road.
+bool SameFieldName(std::u16string_view name, std::u16string_view field) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0x80) return SameTextWide(name, field);
+        const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? static_cast<char16_t>(x + 32) : x; };
+        if (lower(c) != lower(field[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool IsAddressField(std::u16string_view Name, bool AsPrefix) {
     for (std::u16string_view field : kAddressFields) {
-        if (!AsPrefix && SameTextWide(Name, field)) return true;
+        if (!AsPrefix && Name.size() == field.size() && SameFieldName(Name, field)) return true;
         if (AsPrefix && Name.size() > field.size() && Name[field.size()] == u':' &&
-            SameTextWide(Name.substr(0, field.size()), field)) {
+            SameFieldName(Name.substr(0, field.size()), field)) {
             return true;
         }
     }
