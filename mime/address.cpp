@@ -4,6 +4,7 @@
 
 #include "mime/header_text.h"
 #include "platform/runtime/text.h"
+#include "platform/security/charset.h"
 
 namespace orn {
 namespace {
@@ -437,13 +438,19 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
         for (char16_t& c : text) {
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
+        std::string raw;
         if (IsAscii(text) && text.find(u"=?") == text.npos && Encoding != he8bit) {
             QuotePhrase(text);
             AppendFolded(out, " " + Narrow(text), AllowLongHeaderLines);
-        } else {
-            if (Encoding == he8bit) QuotePhrase(text);
+        } else if (Encoding == he8bit && text.find(u"=?") == text.npos && TCharset(Charset).Encode(text, raw)) {
+            QuotePhrase(text);
             out += ' ';
-            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines, Encoding, THeaderTextKind::Phrase))
+            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines, he8bit, THeaderTextKind::Phrase))
+                result = 1;
+        } else {
+            out += ' ';
+            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines,
+                                  Encoding == he8bit ? heAutoDetect : Encoding, THeaderTextKind::Phrase))
                 result = 1;
         }
     };

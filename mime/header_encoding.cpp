@@ -176,9 +176,12 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
     const TCharset headerCharset(Charset);
     if (Encoding == he8bit) {
         std::string bytes;
-        const bool ok = headerCharset.Encode(text, bytes);
-        AppendFolded(Result, bytes, AllowLongHeaderLines);
-        return !ok;
+        if (headerCharset.Encode(text, bytes)) {
+            AppendFolded(Result, bytes, AllowLongHeaderLines);
+            return false;
+        }
+        // Text the charset cannot hold goes into words rather than losing characters.
+        Encoding = heAutoDetect;
     }
     const std::vector<std::u16string_view> tokens = SplitTokens(text);
     size_t first = tokens.size(), last = 0;

@@ -75,17 +75,23 @@ TEST(HeaderText, ParametersKeepTheirCharactersAndCombineSections) {
 }
 
 TEST(HeaderText, TextTheCharsetCannotHoldGoesIntoUtf8Words) {
-    const std::u16string values[] = {u"5 €", u"Grüße", u"Party 😀 heute", u"ab😀"};
-    for (const auto& value : values) {
-        TMimeMessage message(true, u"");
-        message.Charset = u"us-ascii";
-        message.SetSubject(value);
-        TMimeResult result = -1;
-        const std::string mail = WriteMail(message, &result);
-        EXPECT_EQ(result, 0);
-        EXPECT_NE(mail.find("=?utf-8?"), std::string::npos) << mail;
-        auto back = ParseMail(mail);
-        EXPECT_EQ(back->Subject(), value);
+    const std::u16string values[] = {u"5 €", u"Grüße", u"Party 😀 heute", u"ab😀", u"Müller, Hans"};
+    for (const THeaderEncoding encoding : {heAutoDetect, he8bit, heBase64, heQuotedPrintable}) {
+        for (const auto& value : values) {
+            TMimeMessage message(true, u"");
+            message.Charset = u"us-ascii";
+            message.HeaderEncoding = encoding;
+            message.SetSubject(value);
+            message.From()->AddAddress(value, u"a@x.de");
+            TMimeResult result = -1;
+            const std::string mail = WriteMail(message, &result);
+            EXPECT_EQ(result, 0) << encoding;
+            EXPECT_NE(mail.find("=?utf-8?"), std::string::npos) << mail;
+            auto back = ParseMail(mail);
+            EXPECT_EQ(back->Subject(), value) << encoding;
+            ASSERT_EQ(back->From()->Count(), 1) << encoding;
+            EXPECT_EQ(back->From()->GetAddress(0)->Alias(), value) << encoding;
+        }
     }
 }
 
