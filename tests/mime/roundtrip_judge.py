@@ -502,17 +502,14 @@ def model_view(raw):
             continue
         filename = part.get_filename()
         attached = part.get_content_disposition() == "attachment"
-        if part.get_content_type() in ("text/plain", "text/html") and not attached and not (filename and False):
-            if part.get_content_type() == "text/plain" and filename and attached:
-                pass
-            else:
-                payload = part.get_payload(decode=True) or b""
-                try:
-                    text = payload.decode(part.get_content_charset() or "ascii")
-                except (LookupError, UnicodeDecodeError):
-                    text = payload.decode("latin-1")
-                bodies[part.get_content_subtype()] += normalized(text)
-                continue
+        if part.get_content_type() in ("text/plain", "text/html") and not attached:
+            payload = part.get_payload(decode=True) or b""
+            try:
+                text = payload.decode(part.get_content_charset() or "ascii")
+            except (LookupError, UnicodeDecodeError):
+                text = payload.decode("latin-1")
+            bodies[part.get_content_subtype()] += normalized(text)
+            continue
         if filename:
             names.append(filename)
         contents.append(part.get_payload(decode=True))
@@ -586,39 +583,38 @@ def main():
                 failures += 1
                 print("FAIL %s %s: %s" % ("model" if model else "engine", name, status))
     engine = run(tool, CASES, False)
-    if True:
-        for name, (raw, expect_ok) in CASES.items():
-            status, written = engine[name]
-            ok = status == "parse 0 assemble 0"
-            if not expect_ok:
-                if ok:
-                    failures += 1
-                    print("FAIL %s: expected a reported failure, got %s" % (name, status))
-                continue
-            if not ok:
+    for name, (raw, expect_ok) in CASES.items():
+        status, written = engine[name]
+        ok = status == "parse 0 assemble 0"
+        if not expect_ok:
+            if ok:
                 failures += 1
-                print("FAIL %s: %s" % (name, status))
-                continue
-            before, after = view(raw), view(written)
-            long_lines = [line for line in written.split(CRLF) if len(line) > 998]
-            bare = written.replace(CRLF, b"").count(b"\n") + written.replace(CRLF, b"").count(b"\r")
-            problems = []
-            injected = [n for n in ("x-evil",) if email.message_from_bytes(written).get(n)]
-            if injected or (b"\r\nBcc:" in written and b"\r\nBcc:" not in raw):
-                problems.append("injected header fields")
-            for key in before:
-                if before[key] is not None and before[key] != after.get(key):
-                    problems.append("%s: %r != %r" % (key, before[key], after.get(key)))
-            for start, end in signed_spans(raw):
-                if raw[start:end] not in written:
-                    problems.append("a signed body changed")
-            if long_lines:
-                problems.append("%d lines over 998 bytes" % len(long_lines))
-            if bare:
-                problems.append("%d bare line ends" % bare)
-            if problems:
-                failures += 1
-                print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
+                print("FAIL %s: expected a reported failure, got %s" % (name, status))
+            continue
+        if not ok:
+            failures += 1
+            print("FAIL %s: %s" % (name, status))
+            continue
+        before, after = view(raw), view(written)
+        long_lines = [line for line in written.split(CRLF) if len(line) > 998]
+        bare = written.replace(CRLF, b"").count(b"\n") + written.replace(CRLF, b"").count(b"\r")
+        problems = []
+        injected = [n for n in ("x-evil",) if email.message_from_bytes(written).get(n)]
+        if injected or (b"\r\nBcc:" in written and b"\r\nBcc:" not in raw):
+            problems.append("injected header fields")
+        for key in before:
+            if before[key] is not None and before[key] != after.get(key):
+                problems.append("%s: %r != %r" % (key, before[key], after.get(key)))
+        for start, end in signed_spans(raw):
+            if raw[start:end] not in written:
+                problems.append("a signed body changed")
+        if long_lines:
+            problems.append("%d lines over 998 bytes" % len(long_lines))
+        if bare:
+            problems.append("%d bare line ends" % bare)
+        if problems:
+            failures += 1
+            print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
     print("%d passed, %d failed" % (len(CASES) + len(MODEL_CASES) + 600 - failures, failures))
     return 1 if failures else 0
 
