@@ -116,6 +116,9 @@ TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
     std::string text;
     EXPECT_EQ(returnPath.Assemble(u"Return-Path", text, u"utf-8", heAutoDetect, false), 0);
     EXPECT_EQ(text, "Return-Path: <>\r\n");
+    TMailAddressList commented(u"(Vertrieb) a@b.de");
+    EXPECT_EQ(commented.Assemble(u"To", text, u"utf-8", heAutoDetect, false), 0);
+    EXPECT_EQ(text, "To: a@b.de (Vertrieb)\r\n");
 }
 
 TEST(MailAddressList, CloneReversesAndGroupsWriteInOrder) {
