@@ -46,6 +46,41 @@ TEST(PartParsing, FindsTheStructure) {
     EXPECT_EQ(text, u"one");
 }
 
+TEST(PartParsing, OptionsDecideWhatAPartHolds) {
+    const std::string mail = Multipart({"--b", "Content-Type: text/plain; charset=utf-8",
+                                        "Content-Transfer-Encoding: quoted-printable", "", "Gr=C3=BC=C3=9Fe", "--b--"});
+    const struct {
+        const char* name;
+        TMimeParsingOptions options;
+        int32_t dataSize;  // as the getter answers it
+        bool stream;       // the part keeps its source stream
+    } cases[] = {
+        {"decoded and converted", mpoLoadData | mpoStoreStream, 10, true},
+        {"raw with delayed decoding", mpoLoadData | mpoDelayDataDecode, 7, false},
+        {"only measured", mpoCalcDataSize, 7, false},
+        {"nothing", 0, 7, false},
+    };
+    for (const auto& c : cases) {
+        TMimeMessage message(true, u"");
+        TAnsiStringMIMEStream source(mail);
+        ASSERT_EQ(message.ParseMessage(&source, u"", u"", c.options), 0) << c.name;
+        TMimePart* part = message.MainPart()->GetPart(0);
+        ASSERT_NE(part, nullptr) << c.name;
+        EXPECT_EQ(part->DelayedData(), (c.options & mpoDelayDataDecode) != 0) << c.name;
+        EXPECT_EQ(part->DataSize(), c.dataSize) << c.name;
+        EXPECT_EQ(part->Stream() != nullptr, c.stream) << c.name;
+        EXPECT_EQ(part->StreamPosBegin() >= 0, c.stream) << c.name;
+        EXPECT_EQ(part->BodyLen(), 15) << c.name;
+        // Whatever was held, the text reads the same, and the mail is written the same.
+        std::u16string text;
+        part->GetText(text);
+        EXPECT_EQ(text, u"Grüße") << c.name;
+        auto back = ParseMail(WriteMail(message));
+        back->MainPart()->GetPart(0)->GetText(text);
+        EXPECT_EQ(text, u"Grüße") << c.name;
+    }
+}
+
 TEST(PartParsing, DelimiterAtTheEdgeOfA64KiBBlockIsFound) {
     for (size_t size : {65528u, 65530u, 65536u, 131066u}) {
         const std::string mail = Lines({"Content-Type: multipart/mixed; boundary=b", "", "--b",
