@@ -32,6 +32,9 @@ TEST(PartParsing, FindsTheStructure) {
         {"no delimiter at all", Multipart({"just text"}), 1},
         {"LF line ends",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\none\n--b\n\ntwo\n--b--\n", 2},
+        {"CR line ends",
+         "Content-Type: multipart/mixed; boundary=b\r\r--b\rContent-Type: text/plain\r\rone\r--b\r\rtwo\r--b--\r", 2},
+        {"dashes that start no delimiter", Multipart({"--b", "", "-- ", "---b", "x--b", "--b", "", "two", "--b--"}), 2},
     };
     for (const auto& c : cases) {
         TMimeResult result = -1;
@@ -40,10 +43,12 @@ TEST(PartParsing, FindsTheStructure) {
         ASSERT_TRUE(message->MainPart()->IsMultipart()) << c.name;
         EXPECT_EQ(message->MainPart()->PartsCount(), c.parts) << c.name;
     }
-    auto lf = ParseMail(cases[6].mail);
-    std::u16string text;
-    lf->MainPart()->GetPart(0)->GetText(text);
-    EXPECT_EQ(text, u"one");
+    for (const int lineEnds : {6, 7}) {
+        auto message = ParseMail(cases[lineEnds].mail);
+        std::u16string text;
+        message->MainPart()->GetPart(0)->GetText(text);
+        EXPECT_EQ(text, u"one") << cases[lineEnds].name;
+    }
 }
 
 TEST(PartParsing, OptionsDecideWhatAPartHolds) {
