@@ -295,7 +295,7 @@ void TQuotedPrintableStream::PutByte(unsigned char c, bool escape) {
 int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || !fStream) return 0;
     const auto* bytes = static_cast<const unsigned char*>(Buffer);
-    fOut.reserve(Count + Count / 8 + 16);
+    fOut.reserve(std::min<int64_t>(Count + Count / 8 + 16, (1 << 16) + 256));
     // Bytes that go out as they are, when nothing that needs care follows them.
     auto plain = [&](int64_t i) {
         const unsigned char c = bytes[i];
@@ -304,6 +304,11 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
         return (c == ' ' || c == '\t') && i + 1 < Count && bytes[i + 1] != '\r';
     };
     for (int64_t i = 0; i < Count;) {
+        // The output goes to the target in pieces, so that a large body is not held a second time in encoded form.
+        if (fOut.size() >= (1 << 16)) {
+            fStream->WriteBuffer(fOut);
+            fOut.clear();
+        }
         const unsigned char c = bytes[i];
         if (!fPendingCR && !fPendingBlank && plain(i)) {
             // A run of plain bytes, a line's rest at a time.
@@ -351,7 +356,6 @@ int64_t TQuotedPrintableStream::Write(const void* Buffer, int64_t Count) {
             PutByte(c);
         }
     }
-    // One write per call: the output is built here, not byte by byte in the target.
     fStream->WriteBuffer(fOut);
     fOut.clear();
     return Count;

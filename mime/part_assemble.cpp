@@ -35,6 +35,31 @@ std::basic_string<Char> CanonicalLines(std::basic_string<Char>&& text) {
     return result;
 }
 
+// UTF-16LE text into the charset, with CR LF line ends. Charsets without state or byte order mark are converted a
+// piece at a time, so that a long text is not held once more as a whole; a piece never ends inside a surrogate pair
+// or behind a CR, whose LF may follow.
+bool EncodeLines(std::string_view utf16, const TCharset& charset, std::string& out) {
+    out.clear();
+    const size_t units = utf16.size() / 2;
+    if (!charset.AsciiCompatible()) return charset.Encode(CanonicalLines(FromUtf16Bytes(utf16)), out);
+    constexpr size_t kPiece = 16384;
+    out.reserve(units + units / 16);
+    bool ok = true;
+    std::string piece;
+    auto unit = [&](size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(utf16[2 * i]) |
+                                     static_cast<unsigned char>(utf16[2 * i + 1]) << 8);
+    };
+    for (size_t start = 0; start < units;) {
+        size_t end = std::min(units, start + kPiece);
+        while (end < units && end > start + 1 && (unit(end - 1) == u'\r' || (unit(end - 1) & 0xFC00) == 0xD800)) --end;
+        ok = charset.Encode(CanonicalLines(FromUtf16Bytes(utf16.substr(2 * start, 2 * (end - start)))), piece) && ok;
+        out += piece;
+        start = end;
+    }
+    return ok;
+}
+
 bool SevenBitClean(std::string_view bytes) { return ChooseTransferEncoding(bytes) == TTransferEncodingKind::SevenBit; }
 
 // What SMTP carries without BINARYMIME: no NUL, CR and LF only as pairs, lines within 998 bytes.
@@ -125,16 +150,24 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     bool converted = false;
     std::u16string charsetNote;
     if (textHeld && fUnreadableText.empty()) {
-        std::u16string text;
-        if (FDataSize != 0 || !fSourceBody.empty()) GetText(text);
+        // The text as UTF-16LE bytes: those held, or those read now.
+        TSharedBytes text;
+        if (FDataSize != 0 || !fSourceBody.empty()) {
+            if (fHasData && !fDelayedData && !IsAttachment()) {
+                text = FData;
+            } else {
+                std::u16string read;
+                GetText(read);
+                text = ToUtf16Bytes(read);
+            }
+        }
         if (!text.empty()) {
             std::string encoded;
             charsetNote = effective.empty() ? u"us-ascii" : effective;
-            const std::u16string lines = CanonicalLines(std::move(text));
             // Text that the charset cannot hold is written in UTF-8 rather than damaged.
-            if (!TCharset(charsetNote).Encode(lines, encoded)) {
+            if (!EncodeLines(text.View(), TCharset(charsetNote), encoded)) {
                 charsetNote = u"utf-8";
-                TCharset(charsetNote).Encode(lines, encoded);
+                EncodeLines(text.View(), TCharset(charsetNote), encoded);
             }
             bytes = std::move(encoded);
             converted = true;

@@ -258,6 +258,31 @@ TEST(PartWriting, TextPartGetsCharsetAndEncoding) {
     EXPECT_EQ(back, u"5 € 😀");
 }
 
+TEST(PartWriting, LongTextKeepsItsCharactersAndGetsCrLfLineEnds) {
+    // Pieces that end the text's conversion blocks at every kind of place: inside CR LF, between the halves of a
+    // surrogate pair, at lone line ends.
+    std::u16string text, expected;
+    const std::u16string pieces[] = {u"Grüße ", u"\r\n", u"😀", u"a\nb", u"c\rd", u"€", u"xyz"};
+    const std::u16string canonical[] = {u"Grüße ", u"\r\n", u"😀", u"a\r\nb", u"c\r\nd", u"€", u"xyz"};
+    for (size_t i = 0; text.size() < 70000; ++i) {
+        text += pieces[i * 7 % 5 + i % 3];
+        expected += canonical[i * 7 % 5 + i % 3];
+    }
+    for (const char16_t* charset : {u"utf-8", u"iso-8859-15", u"us-ascii"}) {
+        TMimeMessage message(true, u"");
+        auto part = std::make_unique<TMimeTextPart>(&message, nullptr);
+        part->SetText(text);
+        message.SetMainPart(std::move(part));
+        message.Charset = charset;
+        TMimeResult result = -1;
+        auto back = ParseMail(WriteMail(message, &result));
+        EXPECT_EQ(result, 0);
+        std::u16string read;
+        back->MainPart()->GetText(read);
+        EXPECT_TRUE(read == expected) << Narrow(charset) << " " << read.size() << " " << expected.size();
+    }
+}
+
 TEST(PartWriting, MultipartWithoutChildrenIsClosed) {
     TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
     const std::string mail = WriteMail(message);
