@@ -193,7 +193,10 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
     const size_t start = std::min(Position, text.size());
     size_t end = text.size(), lineEnd = 0;
     bool closing = false;
-    if (Input.KnownEnd.From == start && Input.KnownEnd.Depth == Input.Boundaries.size()) {
+    // The delimiter found from the header's start serves unless it lay inside the header block: a header whose empty
+    // line is the line break of the delimiter line that follows.
+    if (Input.KnownEnd.From == start && Input.KnownEnd.Depth == Input.Boundaries.size() &&
+        Input.KnownEnd.Start >= start) {
         end = Input.KnownEnd.Start;
         lineEnd = Input.KnownEnd.LineEnd;
         closing = Input.KnownEnd.Closing;
@@ -372,6 +375,7 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
             result = child->ParseFrom(std::move(header), Input, childPosition, u"\r\n--", HeaderCharset, BodyCharset,
                                       fOptions, IgnoreHeaderNativeCharset, IgnoreBodyNativeCharset,
                                       bActivatePartHandlers, Depth + 1);
+            Input.KnownEnd.From = std::string::npos;
             child->fSourceHeader = Input.Data.Slice(position, headerEnd - position);
             fParts.push_back(std::move(child));
             match = FindDelimiter(text, childPosition, Input.Boundaries, start, lineEnd, closing);

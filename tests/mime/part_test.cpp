@@ -34,6 +34,7 @@ TEST(PartParsing, FindsTheStructure) {
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\none\n--b\n\ntwo\n--b--\n", 2},
         {"CR line ends",
          "Content-Type: multipart/mixed; boundary=b\r\r--b\rContent-Type: text/plain\r\rone\r--b\r\rtwo\r--b--\r", 2},
+        {"a delimiter right behind an empty header", Multipart({"--b", "", "--b", "", "two", "--b--"}), 2},
         {"dashes that start no delimiter", Multipart({"--b", "", "-- ", "---b", "x--b", "--b", "", "two", "--b--"}), 2},
     };
     for (const auto& c : cases) {
@@ -49,6 +50,13 @@ TEST(PartParsing, FindsTheStructure) {
         message->MainPart()->GetPart(0)->GetText(text);
         EXPECT_EQ(text, u"one") << cases[lineEnds].name;
     }
+    // A part whose header block is followed by the next delimiter at once is empty.
+    auto empty = ParseMail(cases[8].mail);
+    EXPECT_EQ(empty->MainPart()->GetPart(0)->DataSize(), 0);
+    EXPECT_EQ(empty->MainPart()->GetPart(0)->BodyLen(), 0);
+    std::u16string second;
+    empty->MainPart()->GetPart(1)->GetText(second);
+    EXPECT_EQ(second, u"two");
 }
 
 TEST(PartParsing, OptionsDecideWhatAPartHolds) {
