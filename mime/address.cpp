@@ -454,40 +454,36 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
                 result = 1;
         }
     };
-    auto writeAddress = [&](const TMailAddress& address) {
-        std::string item;
-        if (address.IsAlias()) writeName(address.Alias(), item);
+    // Every piece goes straight into the line, so that it is folded once, against the line's true column.
+    auto writeAddress = [&](const TMailAddress& address, std::string_view separator) {
+        if (address.IsAlias()) writeName(address.Alias(), line);
         if (!address.IsAddress() && !(returnPath && !address.IsAlias())) result = 1;
-        // An address must be plain ASCII without controls; it is written as it is, and the failure reported.
+        // An address must be plain ASCII without controls; one that is not fails the writing, and a control in it
+        // becomes a blank, so that a failed assembly never carries a header line of the caller's making.
         if (!ValidAddress(address.Address())) result = 1;
-        const std::string spec = Utf8Encode(address.Address());
-        if (address.IsAlias() || returnPath)
-            item += " <" + spec + ">";
-        else
-            item += " " + spec;
+        std::u16string text = address.Address();
+        for (char16_t& c : text) {
+            if (c < 0x20) c = u' ';
+        }
+        const std::string spec = Utf8Encode(text);
+        std::string item = address.IsAlias() || returnPath ? " <" + spec + ">" : " " + spec;
         if (!address.IsAlias() && !address.Comments().empty() && IsAscii(address.Comments())) {
             std::u16string comment = address.Comments();
             for (char16_t& c : comment) {
-                if (c == u'\r' || c == u'\n' || c == u'(' || c == u')' || c == u'\\' || c == 0) c = u' ';
+                if (c < 0x20 || c == u'(' || c == u')' || c == u'\\') c = u' ';
             }
             item += " (" + Narrow(comment) + ")";
         }
-        return item;
+        AppendFolded(line, item.append(separator), AllowLongHeaderLines);
     };
     size_t items = 0;
     const size_t total = fAddresses.size() + fGroups.size();
-    for (const auto& address : fAddresses) {
-        AppendFolded(line, writeAddress(*address) + (++items < total ? "," : ""), AllowLongHeaderLines);
-    }
+    for (const auto& address : fAddresses) writeAddress(*address, ++items < total ? "," : "");
     for (const auto& group : fGroups) {
-        std::string text;
-        writeName(group->Name(), text);
-        text += ":";
-        AppendFolded(line, text, AllowLongHeaderLines);
-        for (int32_t i = 0; i < group->AddressesCount(); ++i) {
-            AppendFolded(line, writeAddress(*group->GetAddress(i)) + (i + 1 < group->AddressesCount() ? "," : ""),
-                         AllowLongHeaderLines);
-        }
+        writeName(group->Name(), line);
+        line += ":";
+        for (int32_t i = 0; i < group->AddressesCount(); ++i)
+            writeAddress(*group->GetAddress(i), i + 1 < group->AddressesCount() ? "," : "");
         line += ";";
         if (++items < total) line += ",";
     }

@@ -44,8 +44,12 @@ void AppendToken(std::string& result, std::string_view token, bool allowLong) {
     const size_t limit = allowLong ? kHardLimit : kSoftLimit;
     const bool startsBlank = !token.empty() && (token[0] == ' ' || token[0] == '\t');
     const bool onlyBlanks = token.find_first_not_of(" \t") == token.npos;
-    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit &&
-        result.find_last_not_of(" \t") != result.npos && !result.ends_with(':') && !result.ends_with(": ")) {
+    // Never where the current line holds nothing but blanks: a break there would make an empty line, which ends
+    // the header.
+    const size_t lineStart = result.rfind('\n') == result.npos ? 0 : result.rfind('\n') + 1;
+    const bool lineHasText = result.find_first_not_of(" \t", lineStart) != result.npos;
+    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit && lineHasText &&
+        !result.ends_with(':') && !result.ends_with(": ")) {
         result += "\r\n";
     }
     result += token;

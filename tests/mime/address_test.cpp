@@ -90,6 +90,31 @@ TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
     }
 }
 
+TEST(MailAddressList, LongNamesNeverEndTheHeader) {
+    const std::u16string names[] = {u"Dr. A. Meier " + std::u16string(90, u'x'), u"A " + std::u16string(997, u'x'),
+                                    u"Müller " + std::u16string(120, u'y') + u" Süd"};
+    for (const bool longLines : {false, true}) {
+        for (const auto& name : names) {
+            TMimeMessage message(true, u"");
+            message.ExtendedOptions = longLines ? kAllExtendedOptions : 0;
+            message.From()->AddAddress(name, u"a@x.de");
+            auto group = std::make_unique<TMailAddressGroup>();
+            group->SetName(name);
+            group->AddAddress(u"", u"g@x.de");
+            message.To_()->AddGroup(std::move(group));
+            message.SetSubject(u"Betreff");
+            const std::string mail = test::WriteMail(message);
+            const std::string header = mail.substr(0, mail.find("\r\n\r\n"));
+            EXPECT_NE(header.find("Subject: Betreff"), std::string::npos) << longLines << "\n" << mail;
+            auto back = test::ParseMail(mail);
+            ASSERT_EQ(back->From()->Count(), 1);
+            EXPECT_EQ(back->From()->GetAddress(0)->Alias(), name) << longLines;
+            ASSERT_EQ(back->To_()->GroupsCount(), 1);
+            EXPECT_EQ(back->To_()->GetGroupName(0), name) << longLines;
+        }
+    }
+}
+
 TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
     const struct {
         std::u16string field;
@@ -111,6 +136,8 @@ TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
         std::string text;
         EXPECT_EQ(list.Assemble(c.field, text, u"utf-8", heAutoDetect, false), c.expected);
         EXPECT_EQ(text.find('?'), std::string::npos);
+        // A control in a refused address is written as a blank: no line of the caller's making.
+        EXPECT_EQ(text.find_first_of("\r\n"), text.size() - 2) << text;
     }
     TMailAddressList returnPath(u"<>");
     std::string text;
