@@ -285,34 +285,31 @@ TMimeResult TMimeTextPart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParse
     return result;
 }
 
-// Where the header block of a part ends: behind its empty line, or at `limit` when the lines up to it all look like
-// header lines (a part without body). `headerEnd` == `from` means the part has no header.
+// Where the header block of a part ends: behind its empty line, or at the first line that is neither a field nor a
+// continuation, where the body then begins, as readers take it. A first line "From " (a mailbox's separator) belongs
+// to the header. Never past `limit`. `from` itself when the part has no header.
 size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
-    // Lines end in CR LF, LF or a lone CR, as readers take them; two line ends in a row are the empty line.
+    // Lines end in CR LF, LF or a lone CR; two line ends in a row are the empty line.
     auto lineEnd = [&](size_t at) -> size_t {
         if (text.substr(at, 2) == "\r\n") return 2;
         return at < text.size() && (text[at] == '\n' || text[at] == '\r') ? 1 : 0;
     };
-    if (const size_t n = lineEnd(from)) return from + n;
-    for (size_t i = FindLineBreak(text, from); i != text.npos && i < limit; i = FindLineBreak(text, i)) {
-        i += lineEnd(i);
-        if (const size_t n = lineEnd(i)) return std::min(i + n, limit);
-    }
-    // No empty line before the limit: the header is the run of header lines at the start, and the body follows it.
+    limit = std::min(limit, text.size());
     size_t line = from;
     while (line < limit) {
-        size_t end = text.find('\n', line);
-        end = end == text.npos || end >= limit ? limit : end + 1;
-        std::string_view content = text.substr(line, end - line);
-        while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
-        const bool continuation = line > from && !content.empty() && (content[0] == ' ' || content[0] == '\t');
-        const size_t colon = content.find(':');
-        const bool field =
-            colon != content.npos && colon > 0 && content.substr(0, colon).find_first_of(" \t") == content.npos;
-        if (!continuation && !field) break;
-        line = end;
+        if (const size_t n = lineEnd(line)) return std::min(line + n, limit);
+        const size_t end = std::min(std::min(FindLineBreak(text, line), text.size()), limit);
+        const std::string_view content = text.substr(line, end - line);
+        const bool continuation = line > from && (content[0] == ' ' || content[0] == '\t');
+        std::string_view name = content.substr(0, content.find(':'));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        const bool field = name.size() < content.size() && !name.empty() &&
+                           std::none_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; });
+        const bool mailbox = line == from && content.starts_with("From ");
+        if (!continuation && !field && !mailbox) return line;
+        line = end + lineEnd(end);
     }
-    return line;
+    return std::min(line, limit);
 }
 
 TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParseInput& Input, size_t& Position,

@@ -373,6 +373,26 @@ TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
     std::u16string text;
     bodyAfterGarbage->MainPart()->GetText(text);
     EXPECT_EQ(text, u"no header line\r\nmore");
+    // The header ends at the first line that is no field, also when an empty line comes later.
+    const struct {
+        std::string mail;
+        std::u16string subject, body;
+    } ends[] = {
+        {Lines({"From: a@x.de", "Subject: s", "Hello there, no blank line", "", "World"}), u"s",
+         u"Hello there, no blank line\r\n\r\nWorld\r\n"},
+        {Lines({"From sender@x.de Mon Jan  4 10:00:00 2021", "Subject: mbox", "", "body"}), u"mbox", u"body\r\n"},
+        {Lines({"Subject : spaced", "", "x"}), u"spaced", u"x\r\n"},
+    };
+    for (const auto& e : ends) {
+        auto message = ParseMail(e.mail);
+        EXPECT_EQ(message->Subject(), e.subject);
+        message->MainPart()->GetText(text);
+        EXPECT_EQ(text, e.body) << Narrow(e.subject);
+    }
+    auto inPart =
+        ParseMail(Multipart({"--b", "Content-Type: text/plain", "first line of text", "", "second", "--b--"}));
+    inPart->MainPart()->GetPart(0)->GetText(text);
+    EXPECT_EQ(text, u"first line of text\r\n\r\nsecond");
     // Lines that end in a lone CR, as old mail programs wrote them.
     auto carriageReturns = ParseMail("Subject: s\rX-A: b\r\rbody\rmore");
     EXPECT_EQ(carriageReturns->GetHeaderFieldValue(u"X-A"), u"b");
