@@ -419,8 +419,8 @@ int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
         }
         const int a = Peek(1);
         if (a < 0) {
+            // The body ends inside the escape, as with a soft break before the delimiter's line break: nothing.
             fErrorOccured = true;
-            out[delivered++] = '=';
             ++fInStart;
             continue;
         }
@@ -428,8 +428,8 @@ int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
             fInStart += 2;
             continue;
         }
-        if (a == '\r' && Peek(2) == '\n') {
-            fInStart += 3;
+        if (a == '\r' && (Peek(2) == '\n' || Peek(2) < 0)) {
+            fInStart += Peek(2) < 0 ? 2 : 3;
             continue;
         }
         if (a == ' ' || a == '\t') {

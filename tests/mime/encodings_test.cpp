@@ -53,7 +53,8 @@ TEST(QuotedPrintable, DecodesSoftBreaksPaddingAndKeepsBadEscapes) {
         {"transport padding", "a=  \r\nb", "ab"},
         {"lower-case digits", "=4a", "J"},
         {"not an escape", "=G1", "=G1"},
-        {"escape cut off", "a=", "a="},
+        {"a soft break at the very end", "a=", "a"},
+        {"a soft break and a CR at the very end", "a=\r", "a"},
         {"hard break and blanks", "a  \r\nb", "a  \r\nb"},
     };
     for (const auto& c : cases)

@@ -418,6 +418,15 @@ def _():
         "--ll--", "")
 
 
+@case("qp_soft_break_before_delimiter", model=True)
+def _():
+    return mail(
+        "From: a@x.de", "To: b@x.de", "Subject: soft", "MIME-Version: 1.0",
+        "Content-Type: multipart/mixed; boundary=\"sb\"", "",
+        "--sb", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable", "",
+        "Hello wor=", "ld=", "--sb--", "")
+
+
 @case("deep_nesting", expect_ok=False)
 def _():
     lines = ["From: a@x.de", "To: b@x.de", "Subject: deep", "MIME-Version: 1.0"]
