@@ -399,7 +399,10 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
         std::string piece = Narrow(fParams[i].Name) + "=";
-        if (IsAscii(value) && value.find(u"=?") == value.npos && LongestRun(value) <= kLongestFoldable) {
+        // A boundary is written as it stands: the delimiter lines must find it, and "=?" is one of its characters.
+        const bool boundary = SameTextWide(fParams[i].Name, u"boundary");
+        if (IsAscii(value) &&
+            (boundary || (value.find(u"=?") == value.npos && LongestRun(value) <= kLongestFoldable))) {
             if (FQuotedParams) QuoteIfNeeded(value);
             if (value.empty()) value = u"\"\"";
             AppendFolded(line, piece + Narrow(value), fAllowLongHeaderLines);

@@ -35,6 +35,10 @@ TEST(PartParsing, FindsTheStructure) {
         {"CR line ends",
          "Content-Type: multipart/mixed; boundary=b\r\r--b\rContent-Type: text/plain\r\rone\r--b\r\rtwo\r--b--\r", 2},
         {"a delimiter right behind an empty header", Multipart({"--b", "", "--b", "", "two", "--b--"}), 2},
+        {"a boundary that looks like an encoded word",
+         Lines({"Content-Type: multipart/mixed; boundary=\"=?b1?=\"", "", "--=?b1?=", "", "one", "--=?b1?=", "", "two",
+                "--=?b1?=--"}),
+         2},
         {"dashes that start no delimiter", Multipart({"--b", "", "-- ", "---b", "x--b", "--b", "", "two", "--b--"}), 2},
     };
     for (const auto& c : cases) {
@@ -43,6 +47,9 @@ TEST(PartParsing, FindsTheStructure) {
         EXPECT_EQ(result, 0) << c.name;
         ASSERT_TRUE(message->MainPart()->IsMultipart()) << c.name;
         EXPECT_EQ(message->MainPart()->PartsCount(), c.parts) << c.name;
+        // Written and read again, the structure stays.
+        auto back = ParseMail(WriteMail(*message));
+        EXPECT_EQ(back->MainPart()->PartsCount(), c.parts) << c.name;
     }
     for (const int lineEnds : {6, 7}) {
         auto message = ParseMail(cases[lineEnds].mail);
@@ -50,6 +57,8 @@ TEST(PartParsing, FindsTheStructure) {
         message->MainPart()->GetPart(0)->GetText(text);
         EXPECT_EQ(text, u"one") << cases[lineEnds].name;
     }
+    // A boundary is written as it stands, not as an encoded word that readers would take literally.
+    EXPECT_NE(WriteMail(*ParseMail(cases[9].mail)).find("boundary=\"=?b1?=\""), std::string::npos);
     // A part whose header block is followed by the next delimiter at once is empty.
     auto empty = ParseMail(cases[8].mail);
     EXPECT_EQ(empty->MainPart()->GetPart(0)->DataSize(), 0);
