@@ -22,6 +22,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 // Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address.
 std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
     std::vector<TToken> tokens;
+    TEncodedWordScanner<char16_t> words(s);
     bool blank = false;
     for (size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
@@ -71,13 +72,9 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             ++i;
         } else {
             size_t j = i;
-            if (s.substr(i, 2) == u"=?") {
-                // An encoded word may hold characters that end atoms elsewhere.
-                // Within the length of a word, so that unfinished ones cost no more than their own length.
-                const std::u16string_view word = s.substr(i, 1024);
-                const size_t end = word.find(u"?=", word.find(u'?', word.find(u'?', 2) + 1) + 1);
-                if (end != word.npos && std::none_of(word.begin(), word.begin() + end, IsBlank)) j = i + end + 2;
-            }
+            // An encoded word may hold characters that end atoms elsewhere.
+            TEncodedWordKind kind;
+            if (const size_t end = words.End(i, kind); end != s.npos) j = end;
             while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;
             token.text = s.substr(i, j - i);
             i = j;

@@ -37,27 +37,6 @@ bool IsSpecial(char16_t c) {
     return c <= 32 || c > 126 || std::u16string_view(u"\"()<>[]:;@\\,.=?/").find(c) != std::u16string_view::npos;
 }
 
-// The end of the encoded word that starts at `start` ("=?"), or npos.
-size_t EncodedWordEnd(std::string_view whole, size_t start, TEncodedWordKind& kind) {
-    kind = TEncodedWordKind::None;
-    // Words are far shorter, and hold no blanks; the bound keeps a text full of unfinished "=?" linear to read.
-    constexpr size_t kLongestWord = 1024;
-    size_t limit = std::min(whole.size(), start + kLongestWord);
-    for (size_t i = start; i < limit; ++i) {
-        if (whole[i] == ' ' || whole[i] == '\t' || whole[i] == '\r' || whole[i] == '\n') limit = i;
-    }
-    const std::string_view text = whole.substr(0, limit);
-    const size_t charsetEnd = text.find('?', start + 2);
-    if (charsetEnd == text.npos || charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?') return text.npos;
-    const char letter = text[charsetEnd + 1];
-    const size_t end = text.find("?=", charsetEnd + 3);
-    if (end == text.npos) return text.npos;
-    kind = letter == 'Q' || letter == 'q'   ? TEncodedWordKind::Q
-           : letter == 'B' || letter == 'b' ? TEncodedWordKind::B
-                                            : TEncodedWordKind::None;
-    return kind == TEncodedWordKind::None ? text.npos : end + 2;
-}
-
 }  // namespace
 
 bool SameTextWide(std::u16string_view A, std::u16string_view B) {
@@ -101,6 +80,7 @@ bool IsParameterField(std::u16string_view Name) {
 }
 
 std::string JoinEncodedWords(std::string_view Text) {
+    TEncodedWordScanner<char> words(Text);
     std::string result;
     result.reserve(Text.size());
     size_t i = 0;
@@ -108,7 +88,7 @@ std::string JoinEncodedWords(std::string_view Text) {
     while (i < Text.size()) {
         TEncodedWordKind kind;
         if (Text.substr(i, 2) == "=?") {
-            const size_t end = EncodedWordEnd(Text, i, kind);
+            const size_t end = words.End(i, kind);
             if (end != Text.npos) {
                 result.append(Text.substr(i, end - i));
                 i = end;
@@ -119,7 +99,7 @@ std::string JoinEncodedWords(std::string_view Text) {
         if (afterWord && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) {
             size_t j = i;
             while (j < Text.size() && (Text[j] == ' ' || Text[j] == '\t' || Text[j] == '\r' || Text[j] == '\n')) ++j;
-            if (Text.substr(j, 2) == "=?" && EncodedWordEnd(Text, j, kind) != Text.npos) {
+            if (words.End(j, kind) != Text.npos) {
                 i = j;
                 continue;
             }
@@ -143,6 +123,7 @@ std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view 
 bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,
                         std::u16string& Result) {
     Result.clear();
+    TEncodedWordScanner<char> words(Text);
     bool failed = false;
     // Bytes of consecutive encoded words in one charset wait here, so that a character split between them is joined.
     std::string pending;
@@ -159,7 +140,7 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
     size_t i = 0;
     while (i < Text.size()) {
         TEncodedWordKind kind = TEncodedWordKind::None;
-        const size_t end = Text.substr(i, 2) == "=?" ? EncodedWordEnd(Text, i, kind) : Text.npos;
+        const size_t end = words.End(i, kind);
         if (end != Text.npos) {
             std::u16string wordCharset;
             std::string bytes;
@@ -177,7 +158,7 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         }
         flush();
         size_t next = Text.find("=?", i + 1);
-        while (next != Text.npos && EncodedWordEnd(Text, next, kind) == Text.npos) next = Text.find("=?", next + 1);
+        while (next != Text.npos && words.End(next, kind) == Text.npos) next = Text.find("=?", next + 1);
         const std::string_view plain = Text.substr(i, next == Text.npos ? Text.npos : next - i);
         Result += DecodeRawHeaderBytes(plain, Charset, &failed);
         i += plain.size();

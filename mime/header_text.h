@@ -4,10 +4,12 @@
 // Raw header bytes travel widened into UTF-16 (one byte per code unit); decoded text is real UTF-16.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "mime/encodings.h"
 #include "mime/streams.h"
 #include "platform/security/charset.h"
 
@@ -28,6 +30,57 @@ void RegisterUnstructuredField(std::u16string_view Name);
 bool IsParameterField(std::u16string_view Name);
 
 // ---- Decoding ----
+
+// Finds where encoded words end in one text. A word holds no blanks and may be of any length; the scanner remembers
+// the next blank and the next "?=" it found, so that asking at positions that only move forward costs time in
+// proportion to the text, however many unfinished "=?" it holds.
+template <class Char>
+class TEncodedWordScanner {
+public:
+    explicit TEncodedWordScanner(std::basic_string_view<Char> Text) : fText(Text) {}
+
+    // The end of the encoded word that starts at Start ("=?"), or npos.
+    size_t End(size_t Start, TEncodedWordKind& Kind) {
+        Kind = TEncodedWordKind::None;
+        constexpr size_t npos = std::basic_string_view<Char>::npos;
+        if (Start + 1 >= fText.size() || fText[Start] != '=' || fText[Start + 1] != '?') return npos;
+        const size_t limit = std::min(Next(fBlank, Start, true), fText.size());
+        const size_t charsetEnd = fText.find(Char('?'), Start + 2);
+        if (charsetEnd == npos || charsetEnd + 2 >= limit || fText[charsetEnd + 2] != '?') return npos;
+        const Char letter = fText[charsetEnd + 1];
+        const size_t close = Next(fClose, charsetEnd + 3, false);
+        if (close == npos || close + 2 > limit) return npos;
+        Kind = letter == 'Q' || letter == 'q'   ? TEncodedWordKind::Q
+               : letter == 'B' || letter == 'b' ? TEncodedWordKind::B
+                                                : TEncodedWordKind::None;
+        return Kind == TEncodedWordKind::None ? npos : close + 2;
+    }
+
+private:
+    struct TFound {
+        size_t From = 0;
+        size_t At = std::basic_string_view<Char>::npos;
+        bool Valid = false;
+    };
+    // The first blank (or "?=") at or after From; the last answer serves while it still lies ahead.
+    size_t Next(TFound& found, size_t From, bool blank) {
+        if (found.Valid && From >= found.From && From <= found.At) return found.At;
+        found = {From, fText.size(), true};
+        for (size_t i = From; i < fText.size(); ++i) {
+            const Char c = fText[i];
+            if (blank ? (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+                      : (c == '?' && i + 1 < fText.size() && fText[i + 1] == '=')) {
+                found.At = i;
+                break;
+            }
+        }
+        if (!blank && found.At == fText.size()) found.At = std::basic_string_view<Char>::npos;
+        return found.At;
+    }
+
+    std::basic_string_view<Char> fText;
+    TFound fBlank, fClose;
+};
 
 // Removes the blanks between adjacent encoded words.
 std::string JoinEncodedWords(std::string_view Text);

@@ -35,6 +35,16 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
          u"<https://x.de/u;id=1>", "List-Unsubscribe: <https://x.de/u;id=1>\r\n", ""},
         {"a comment is not the encoding", Lines({"Content-Transfer-Encoding: 8bit (old)", "", "x"}),
          u"Content-Transfer-Encoding", u"8bit", "", ""},
+        {"a word longer than any line",
+         Lines({"Subject: =?utf-8?Q?" +
+                    [] {
+                        std::string q;
+                        for (int i = 0; i < 300; ++i) q += "=C3=BC";
+                        return q;
+                    }() +
+                    "?=",
+                "", "x"}),
+         u"Subject", std::u16string(300, u'ü'), "", "=?utf-8?Q?=C3=BC=C3=BC"},
         {"adjacent words join a split character", Lines({"Subject: =?utf-8?Q?Gr=C3?= =?utf-8?Q?=BC=C3=9Fe?=", "", "x"}),
          u"Subject", u"Grüße", "", ""},
         {"decoded line breaks become blanks", Lines({"Subject: =?utf-8?Q?a=0D=0ABcc:_x@y.de?=", "", "x"}), u"Subject",
