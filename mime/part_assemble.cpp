@@ -222,16 +222,19 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     const bool encoded = kind == TTransferEncodingKind::Base64 || kind == TTransferEncodingKind::QuotedPrintable;
     const bool labelledEncoded =
         ownEncoding && (SameTextWide(cte, u"base64") || SameTextWide(cte, u"quoted-printable"));
+    // What even then holds a NUL or a line above 998 bytes is labelled binary, the label such data need.
+    bool binary = false;
     if (SameTextWide(ContentType(), u"message") && !keepUnknown && !labelledEncoded) {
         if (!EightBitClean(bytes.View())) bytes = CanonicalLines(std::string(bytes.View()));
         if (encoded)
             kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;
+        binary = kind == TTransferEncodingKind::EightBit && !EightBitClean(bytes.View());
     }
     if (!keepUnknown) {
         std::u16string name = kind == TTransferEncodingKind::Base64            ? u"base64"
                               : kind == TTransferEncodingKind::QuotedPrintable ? u"quoted-printable"
                               : kind == TTransferEncodingKind::SevenBit        ? u"7bit"
-                              : SameTextWide(cte, u"binary")                   ? u"binary"
+                              : binary || SameTextWide(cte, u"binary")         ? u"binary"
                                                                                : u"8bit";
         if (bytes.empty() && !ownEncoding && cte.empty()) name.clear();
         if (!name.empty() && !SameTextWide(name, ContentTransferEncoding())) SetContentTransferEncoding(name, false);

@@ -226,6 +226,8 @@ TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
         {"nor under a 7bit label", "message/rfc822", "7bit", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
         {"an attached mail gets CR LF line ends", "message/rfc822", "8bit", "Subject: a\n\nb\n", 0, "8bit",
          "Subject: a\r\n\r\nb\r\n"},
+        {"an attached mail with a long line is binary", "message/rfc822", "", "Subject: a\r\n\r\n" + longLine, 0,
+         "binary"},
         {"an unknown encoding keeps its label", "application/x-a", "x-uuencode", "begin 644 a\r\n", 0, "x-uuencode"},
     };
     for (const auto& c : cases) {
