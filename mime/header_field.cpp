@@ -298,7 +298,7 @@ void TMimeHeaderField::Decode(std::u16string_view Charset, bool IgnoreNativeChar
 
 void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNativeCharset) {
     const std::u16string fallback = Charset.empty() ? u"iso-8859-1" : std::u16string(Charset);
-    std::vector<TFieldParam> combined;
+    std::vector<TFieldParam> combined, appended;
     std::vector<bool> used(fParams.size(), false);
     int32_t error = 0;
     for (size_t i = 0; i < fParams.size(); ++i) {
@@ -361,8 +361,10 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
         } else {
             DecodeHeaderText(Widen(bytes), Charset, IgnoreNativeCharset, text, error);
         }
-        combined.push_back({base, text});
+        // A combined parameter comes after the others, in the order of its first section.
+        appended.push_back({base, text});
     }
+    combined.insert(combined.end(), appended.begin(), appended.end());
     fParams = std::move(combined);
 }
 

@@ -74,13 +74,18 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
 TEST(HeaderText, ParametersKeepTheirCharactersAndCombineSections) {
     auto message = ParseMail(Lines({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
                                     "Content-Type: application/pdf; name=a(1).pdf; charset=utf-8 (comment)",
-                                    "Content-Disposition: attachment; title*0*=us-ascii'en'This%20is;",
-                                    " title*1*=%20fun; filename*=utf-8''%E2%82%AC.txt", "", "x", "--b--"}));
+                                    "Content-Disposition: attachment; size=1; title*0*=us-ascii'en'This%20is;",
+                                    " title*1*=%20fun; filename*=utf-8''%E2%82%AC.txt; x=2", "", "x", "--b--"}));
     TMimePart* part = message->MainPart()->GetPart(0);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->HeaderContentTypeField()->GetParamValue(u"name"), u"a(1).pdf");
     EXPECT_EQ(part->HeaderContentTypeField()->GetParamValue(u"charset"), u"utf-8");
     EXPECT_EQ(part->HeaderContentDispositionField()->GetParamValue(u"title"), u"This is fun");
+    // Combined parameters come last, in the order of their first sections.
+    const TMimeHeaderField* disposition = part->HeaderContentDispositionField();
+    ASSERT_EQ(disposition->ParamsCount(), 4);
+    const char16_t* order[] = {u"size", u"x", u"title", u"filename"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(disposition->GetParamName(i), order[i]);
     EXPECT_EQ(part->FileName(), u"€.txt");
 }
 
