@@ -356,6 +356,9 @@ TMimeResult TMimeMessage::AssembleMessage(TStream* Destination, std::u16string_v
                                           THeaderEncoding AHeaderEncoding, std::u16string_view ABodyEncoding,
                                           std::u16string_view AAttachEncoding, bool bAssembleSource) {
     if (!fMainPart) return 3;
+    // Parts are written straight into the destination; a failure takes back what they wrote.
+    const int64_t start = Destination ? Destination->Position() : 0;
+    const bool appending = Destination && start == Destination->Size();
     try {
         if (FRequestReadReceipt) SetRequestReadReceipt(true);
         if (FRequestDeliveryReceipt) SetRequestDeliveryReceipt(true);
@@ -372,6 +375,10 @@ TMimeResult TMimeMessage::AssembleMessage(TStream* Destination, std::u16string_v
         return fMainPart->Assemble(Destination, charset, AHeaderEncoding, body, attach, bAssembleSource);
     } catch (...) {
         Clear(true);
+        if (appending) {
+            Destination->SetSize(start);
+            Destination->SetPosition(start);
+        }
         throw;
     }
 }

@@ -451,6 +451,26 @@ const TMimePartHandlerClass kCountingClass{
     [](std::u16string_view type, TMimeHeaderField*, TMimeHeader*) { return type == u"application/x-test"; }, nullptr,
     [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TCountingHandler>(); }};
 
+// A handler whose writing fails.
+struct TFailingHandler : TMimePartHandler {
+    TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
+                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+        throw EMimeError(u"cannot write");
+    }
+};
+
+TEST(PartHandlers, AFailedWritingLeavesNothingInTheDestination) {
+    TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
+    message.MainPart()->SetData(TSharedBytes(std::string("first")));
+    message.MainPart()->SetData(TSharedBytes(std::string("second")));
+    message.MainPart()->GetPart(1)->SetMessagePartHandler(std::make_unique<TFailingHandler>());
+    TAnsiStringMIMEStream out(std::string("kept"));
+    out.Seek(0, soEnd);
+    EXPECT_THROW(message.AssembleMessage(&out, false), EMimeError);
+    EXPECT_EQ(out.AnsiData(), "kept");
+    EXPECT_EQ(message.MainPart(), nullptr);
+}
+
 TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
     const std::string mail = test::Lines({"Content-Type: application/x-test", "", "body"});
     MimePartHandlers().AddHandler(&kCountingClass);
