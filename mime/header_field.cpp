@@ -79,6 +79,14 @@ std::u16string ParamValue(std::u16string_view text) {
 
 bool IsTransferEncodingField(std::u16string_view name) { return SameTextWide(name, u"Content-Transfer-Encoding"); }
 
+bool IsQuotedItemField(std::u16string_view name) {
+    for (std::u16string_view field : {u"Content-ID", u"Content-Description", u"Content-Location", u"Content-Base",
+                                      u"Content-Language", u"Message-ID", u"Resent-Message-ID", u"MIME-Version"}) {
+        if (SameTextWide(name, field)) return true;
+    }
+    return false;
+}
+
 // A run without blanks longer than this cannot be folded into a line of 998 bytes with its field name; text and
 // parameters that hold one are written in encoded words instead.
 constexpr size_t kLongestFoldable = 900;
@@ -270,6 +278,9 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
         fValue = WithoutComments(text, &fComments);
     } else {
         fValue = Trim(text);
+        // The value of a field that holds one item, quoted as a whole, is that item: `Content-ID: "<id1>"` is <id1>.
+        // Free text keeps its quotes.
+        if (IsQuotedItemField(fName)) UnquoteString(fValue);
     }
     fParsing = false;
     return 0;
