@@ -116,7 +116,10 @@ TMimeHeaderField::TMimeHeaderField(std::string_view Source, size_t& Offset, std:
 }
 
 void TMimeHeaderField::Changed() {
-    if (!fParsing) fBody.clear();
+    if (!fParsing) {
+        fBody.clear();
+        fFolded.clear();
+    }
 }
 
 void TMimeHeaderField::SetName(std::u16string_view Value) {
@@ -140,12 +143,14 @@ void TMimeHeaderField::Clear() {
     fComments.clear();
     fParams.clear();
     fBody.clear();
+    fFolded.clear();
 }
 
 std::unique_ptr<TMimeHeaderField> TMimeHeaderField::Clone() const {
     auto field = std::make_unique<TMimeHeaderField>();
     field->fName = fName;
     field->fBody = fBody;
+    field->fFolded = fFolded;
     field->fValue = fValue;
     field->fComments = fComments;
     field->fAllowLongHeaderLines = fAllowLongHeaderLines;
@@ -214,17 +219,24 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
         next = end + (Source.substr(end, 2) == "\r\n" ? 2 : 1);
         return end;
     };
-    std::string raw;
+    std::string raw, folded;
+    // The lines as they came can be written back while each fits into 998 bytes and none is only blanks.
+    bool keepFolding = true;
     size_t position = Offset;
     while (true) {
         size_t next = 0;
         const size_t end = lineEnd(position, next);
-        raw += Source.substr(position, end - position);
+        const std::string_view line = Source.substr(position, end - position);
+        raw += line;
+        if (!folded.empty()) folded += "\r\n";
+        folded += line;
+        keepFolding = keepFolding && line.size() <= 998 && line.find_first_not_of(" \t") != line.npos;
         position = next;
         if (position >= Source.size() || !IsBlank(Source[position])) break;
     }
     Offset = std::min(position, Source.size());
     while (!raw.empty() && IsBlank(raw.back())) raw.pop_back();
+    while (!folded.empty() && IsBlank(folded.back())) folded.pop_back();
     const size_t colon = raw.find(':');
     if (colon == raw.npos) return 0;
     std::string_view name = raw;
@@ -236,6 +248,7 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
     std::string_view body = std::string_view(raw).substr(colon + 1);
     if (!body.empty() && IsBlank(body[0])) body.remove_prefix(1);
     fBody = body;
+    if (keepFolding) fFolded = std::move(folded);
     const std::u16string text = Widen(body);
     if (IsParameterField(fName)) {
         // The value, then parameters separated by ";" outside quoted strings.
@@ -392,6 +405,11 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
     if (LongestRun(fBody) > kLongestFoldable && (IsUnstructuredField(fName) || IsParameterField(fName)))
         cleanBody = false;
     if ((IsAddressField(fName) && !fBody.empty()) || cleanBody) {
+        if (!fFolded.empty()) {
+            // What nobody changed is written as it came, with its own folding.
+            Result += fFolded + "\r\n";
+            return 0;
+        }
         // What nobody changed is written as it came, only folded anew.
         std::string line = Narrow(fName) + ": ";
         AppendFolded(line, fBody, fAllowLongHeaderLines);

@@ -75,6 +75,15 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
     }
 }
 
+TEST(HeaderText, FieldsNobodyChangedKeepTheirFolding) {
+    const std::string folded = "DKIM-Signature: v=1; a=rsa-sha256;\r\n\td=x.de; s=k;\r\n";
+    auto message = ParseMail(folded + Lines({"Subject: s", "", "x"}));
+    EXPECT_NE(WriteMail(*message).find(folded), std::string::npos);
+    // Once changed, the field is written anew.
+    message->SetCustomHeader(u"DKIM-Signature", u"none");
+    EXPECT_NE(WriteMail(*message).find("DKIM-Signature: none\r\n"), std::string::npos);
+}
+
 TEST(HeaderText, ParametersKeepTheirCharactersAndCombineSections) {
     auto message = ParseMail(Lines({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
                                     "Content-Type: application/pdf; name=a(1).pdf; charset=utf-8 (comment)",
