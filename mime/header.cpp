@@ -177,8 +177,8 @@ TMimeResult TMimeHeader::Assemble(std::string& sResult, std::u16string_view Char
     auto ask = [&](int32_t event, int32_t index) {
         if (!MessagePartHandler) return false;
         skip = handled = false;
-        const TMimeResult answer =
-            AskAssembleHandler(MessagePartHandler, nullptr, Charset, Encoding, event, index, skip, handled);
+        const TMimeResult answer = AskAssembleHandler(MessagePartHandler, {nullptr, Charset, Encoding, u"", u"", u""},
+                                                      event, index, skip, handled);
         if (answer && !result) result = answer;
         return handled;
     };

@@ -83,6 +83,8 @@ public:
     virtual void SetCharSet(std::u16string_view Value) { fBodyCharset = Value; }
     const std::u16string& HeaderCharSet() const { return fHeaderCharset; }
     const std::u16string& BodyCharSet() const { return fBodyCharset; }
+    bool IgnoreHeaderNativeCharset() const { return fIgnoreHeaderNativeCharset; }
+    bool IgnoreBodyNativeCharset() const { return fIgnoreBodyNativeCharset; }
     virtual TMimeResult GetText(std::u16string& AText);
     virtual void SetText(std::u16string_view) {}
 

@@ -80,9 +80,7 @@ bool EightBitClean(std::string_view bytes) {
 // The handler of a part at a writing event; Handled ends the writing.
 struct TAssembleHooks {
     TMimePartHandler* handler;
-    TStream* stream;
-    std::u16string_view charset;
-    THeaderEncoding encoding;
+    TAssembleContext context;
     TMimeResult result = 0;
     bool skip = false;
 
@@ -90,7 +88,7 @@ struct TAssembleHooks {
         if (!handler) return false;
         bool handled = false;
         skip = false;
-        const TMimeResult answer = AskAssembleHandler(handler, stream, charset, encoding, event, index, skip, handled);
+        const TMimeResult answer = AskAssembleHandler(handler, context, event, index, skip, handled);
         if (answer && !result) result = answer;
         return handled;
     }
@@ -137,7 +135,8 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     // once more for each level of nesting.
     TAnsiStringMIMEStream held;
     TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
-    TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
+    TAssembleHooks hooks{fMessagePartHandler.get(),
+                         {&buffer, effective, HeaderEncoding, BodyEncoding, AttachEncoding, u""}};
     if (hooks.Ask(0) || hooks.Ask(2)) {
         hooks.Ask(1);
         return hooks.result;
@@ -270,7 +269,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     }
     if (fMessageBodyPartHandler) {
         bool skip = false, handled = false;
-        AskAssembleHandler(fMessageBodyPartHandler.get(), &buffer, effective, HeaderEncoding, 11, -1, skip, handled);
+        AskAssembleHandler(fMessageBodyPartHandler.get(), hooks.context, 11, -1, skip, handled);
     }
     hooks.Ask(11);
     hooks.Ask(1);
@@ -295,7 +294,8 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
     const std::u16string effective = ownCharset.empty() ? std::u16string(Charset) : ownCharset;
     TAnsiStringMIMEStream held;
     TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
-    TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
+    TAssembleHooks hooks{fMessagePartHandler.get(),
+                         {&buffer, effective, HeaderEncoding, BodyEncoding, AttachEncoding, u""}};
     if (hooks.Ask(0)) {
         hooks.Ask(1);
         return hooks.result;
@@ -305,6 +305,7 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
         boundary = GenerateBoundary();
         SetBoundary(boundary);
     }
+    hooks.context.Boundary = boundary;
     // A signed body is written byte for byte, or its signature would no longer match.
     const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
     if (!signedBody && !effective.empty()) {

@@ -433,6 +433,7 @@ namespace {
 struct TCountingHandler : TMimePartHandler {
     static inline int parseEvents = 0;
     static inline int assembleEvents = 0;
+    static inline std::u16string attachEncoding;
     TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
                              TMimeParsingOptions, bool, bool, bool, int32_t, int32_t, bool& WantData, bool&) override {
         ++parseEvents;
@@ -440,8 +441,10 @@ struct TCountingHandler : TMimePartHandler {
         return 0;
     }
     TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
-                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+                                std::u16string_view AttachEncoding, int32_t, int32_t, std::u16string_view, bool&,
+                                bool&) override {
         ++assembleEvents;
+        attachEncoding = AttachEncoding;
         return 0;
     }
 };
@@ -479,6 +482,7 @@ TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
     EXPECT_GT(TCountingHandler::parseEvents, 0);
     test::WriteMail(*message);
     EXPECT_GT(TCountingHandler::assembleEvents, 0);
+    EXPECT_EQ(TCountingHandler::attachEncoding, u"base64");
     MimePartHandlers().RemoveHandler(&kCountingClass);
     EXPECT_EQ(test::ParseMail(mail)->MainPart()->MessagePartHandler(), nullptr);
     TMimePartHandler plain;
