@@ -365,6 +365,8 @@ TMimeResult TMimeMessage::AssembleMessage(TStream* Destination, std::u16string_v
         const std::u16string charset = !ACharset.empty()  ? std::u16string(ACharset)
                                        : !Charset.empty() ? Charset
                                                           : u"us-ascii";
+        // The writer labels bodies with Content fields, which readers honour only under MIME-Version.
+        if (!fMainPart->GetHeaderField(u"MIME-Version")) fMainPart->Header()->SetField(u"MIME-Version", u"1.0");
         // The arguments may be this message's own settings, which the receipts above do not touch.
         const std::u16string body(ABodyEncoding), attach(AAttachEncoding);
         // A parsed mail comes out about as large as it came in: room for that at once spares the copies of growing.

@@ -191,6 +191,8 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     const bool ownEncoding = !cte.empty();
     if (cte.empty()) cte = IsAttachment() || (!IsText() && !IsMessage()) ? AttachEncoding : BodyEncoding;
     const bool isText = IsText() || SameTextWide(ContentType(), u"text");
+    // Attached mails, and multipart bodies that had no boundary to be read by, are never encoded anew (RFC 2045).
+    const bool composite = SameTextWide(ContentType(), u"message") || SameTextWide(ContentType(), u"multipart");
     TTransferEncodingKind kind = TTransferEncodingKind::EightBit;
     bool keepUnknown = false;
     if (delayed) {
@@ -201,9 +203,8 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
         kind = TTransferEncodingKind::QuotedPrintable;
     } else if (SameTextWide(cte, u"8bit") || SameTextWide(cte, u"binary")) {
         // Data that SMTP cannot carry as they are get an encoding that keeps them; attached messages excepted.
-        kind = EightBitClean(bytes.View()) || SameTextWide(ContentType(), u"message")
-                   ? TTransferEncodingKind::EightBit
-                   : ChooseTransferEncoding(bytes.View());
+        kind = EightBitClean(bytes.View()) || composite ? TTransferEncodingKind::EightBit
+                                                        : ChooseTransferEncoding(bytes.View());
     } else if (SameTextWide(cte, u"7bit")) {
         // 8-bit bytes pass under 7bit only when asked to; otherwise, and for lines SMTP cannot carry, they get an
         // encoding that keeps them.
@@ -223,7 +224,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
         ownEncoding && (SameTextWide(cte, u"base64") || SameTextWide(cte, u"quoted-printable"));
     // What even then holds a NUL or a line above 998 bytes is labelled binary, the label such data need.
     bool binary = false;
-    if (SameTextWide(ContentType(), u"message") && !keepUnknown && !labelledEncoded) {
+    if (composite && !keepUnknown && !labelledEncoded) {
         if (!EightBitClean(bytes.View())) bytes = CanonicalLines(std::string(bytes.View()));
         if (encoded)
             kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;

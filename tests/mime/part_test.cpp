@@ -228,6 +228,7 @@ TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
          "Subject: a\r\n\r\nb\r\n"},
         {"an attached mail with a long line is binary", "message/rfc822", "", "Subject: a\r\n\r\n" + longLine, 0,
          "binary"},
+        {"a multipart body without boundary is not encoded anew", "multipart/mixed", "", "--x\r\nabc\r\n", 0, "7bit"},
         {"an unknown encoding keeps its label", "application/x-a", "x-uuencode", "begin 644 a\r\n", 0, "x-uuencode"},
     };
     for (const auto& c : cases) {
@@ -417,6 +418,11 @@ TEST(Message, WithoutMainPartNothingIsWritten) {
     TAnsiStringMIMEStream out;
     EXPECT_EQ(message.AssembleMessage(&out, false), 3);
     EXPECT_EQ(out.Size(), 0);
+    // A mail without MIME-Version gets one with the labels the writer gives its body.
+    const std::string labelled = WriteMail(*ParseMail(Lines({"From: a@x.de", "Subject: s", "",
+                                                             "Gr\xFC\xDF"
+                                                             "e"})));
+    EXPECT_NE(HeaderOf(labelled).find("MIME-Version: 1.0\r\n"), std::string::npos) << labelled;
     auto plain = ParseMail("no header at all");
     std::u16string text;
     plain->MainPart()->GetText(text);
