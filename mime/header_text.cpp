@@ -110,9 +110,41 @@ std::string JoinEncodedWords(std::string_view Text) {
     return result;
 }
 
+namespace {
+
+// Raw bytes that are mostly UTF-8, as a UTF-8 text damaged on its way: more well-formed sequences of two bytes or more
+// than bytes that belong to none.
+bool MostlyUtf8(std::string_view bytes) {
+    size_t good = 0, bad = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80                 ? 1
+                              : c >= 0xC2 && c <= 0xDF ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            good += length > 1;
+            i += length;
+        } else {
+            ++bad;
+            ++i;
+        }
+    }
+    return good > 0 && good >= bad;
+}
+
+}  // namespace
+
 std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view Charset, bool* Failed) {
     if (IsAscii(Bytes)) return Widen(Bytes);
     if (auto text = TryUtf8Decode(Bytes)) return std::move(*text);
+    if (MostlyUtf8(Bytes)) {
+        if (Failed) *Failed = true;
+        return Utf8Decode(Bytes);
+    }
     const TCharset charset(Charset);
     std::u16string text;
     if (charset.Known() && charset.AsciiCompatible() && charset.Decode(Bytes, text)) return text;

@@ -50,6 +50,16 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
         {"decoded line breaks become blanks", Lines({"Subject: =?utf-8?Q?a=0D=0ABcc:_x@y.de?=", "", "x"}), u"Subject",
          u"a\r\nBcc: x@y.de", "", "\r\nBcc:"},
         {"LF line ends", "Subject: lf\nX-A: b\n\nbody", u"X-A", u"b", "X-A: b\r\n", ""},
+        {"raw UTF-8 with a broken byte",
+         Lines({"Subject: Gr\xC3\xBC\xC3\x9F"
+                "e \xFF K\xC3\xB6ln",
+                "", "x"}),
+         u"Subject", u"Grüße \uFFFD Köln", "", ""},
+        {"raw Latin-1",
+         Lines({"Subject: Gr\xFC\xDF"
+                "e",
+                "", "x"}),
+         u"Subject", u"Grüße", "", ""},
         {"a quoted item", Lines({"Content-ID: \"<id1>\"", "", "x"}), u"Content-ID", u"<id1>",
          "Content-ID: \"<id1>\"\r\n", ""},
         {"quoted free text", Lines({"Keywords: \"a b\"", "", "x"}), u"Keywords", u"\"a b\"", "Keywords: \"a b\"\r\n",
