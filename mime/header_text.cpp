@@ -141,15 +141,12 @@ bool MostlyUtf8(std::string_view bytes) {
 std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view Charset, bool* Failed) {
     if (IsAscii(Bytes)) return Widen(Bytes);
     if (auto text = TryUtf8Decode(Bytes)) return std::move(*text);
-    if (MostlyUtf8(Bytes)) {
-        if (Failed) *Failed = true;
-        return Utf8Decode(Bytes);
-    }
+    // A charset the mail names reads its own bytes; only without one is damaged UTF-8 taken for UTF-8.
     const TCharset charset(Charset);
     std::u16string text;
     if (charset.Known() && charset.AsciiCompatible() && charset.Decode(Bytes, text)) return text;
-    if (Failed && charset.Known() && charset.AsciiCompatible()) *Failed = true;
-    return Widen(Bytes);
+    if (Failed && (MostlyUtf8(Bytes) || (charset.Known() && charset.AsciiCompatible()))) *Failed = true;
+    return MostlyUtf8(Bytes) ? Utf8Decode(Bytes) : Widen(Bytes);
 }
 
 bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,

@@ -93,8 +93,8 @@ void DecodeHeaderText(std::u16string_view Text, std::u16string_view Charset, boo
 // Converts raw bytes without looking for encoded words.
 void ConvertHeaderText(std::u16string_view Text, std::u16string_view SrcCharset, int32_t& Error,
                        std::u16string& Result);
-// Raw 8-bit header text: valid UTF-8 as UTF-8, and so text that is mostly UTF-8 (its broken bytes become U+FFFD),
-// else in Charset when that reads ASCII as ASCII, else Latin-1.
+// Raw 8-bit header text: valid UTF-8 as UTF-8, else in Charset when that reads ASCII as ASCII and the bytes, else
+// as UTF-8 when it is mostly that (its broken bytes become U+FFFD), else Latin-1.
 std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view Charset, bool* Failed = nullptr);
 
 // ---- Quoting ----
