@@ -196,6 +196,7 @@ protected:
     std::unique_ptr<TMimePartHandler> fMessagePartHandler;
     bool fIsActivatedMessagePartHandler = false;
     std::unique_ptr<TMimePartHandler> fMessageBodyPartHandler;
+    std::unique_ptr<TMimePartHandler> fRetiredHandler;
 
     // The raw body as it was parsed, shared with the source text; it outlives the source stream.
     TSharedBytes fSourceBody;

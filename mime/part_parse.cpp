@@ -232,9 +232,12 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
         SetMessageBodyPartHandler(hc->Create ? hc->Create(params) : std::make_unique<TMimePartHandler>());
         bool bodyWants = false, bodyHandled = false;
         fMessageBodyPartHandler->DispatchParseEvent(Input.Source, u"", 10, -1, false, bodyWants, bodyHandled);
+        // A handler that unset itself at that event declines the body: the next classes are asked.
+        if (!fMessageBodyPartHandler) continue;
         wantData = wantData || bodyWants;
         break;
     }
+    fRetiredHandler.reset();
     if ((fOptions & mpoLoadData) || wantData) {
         if (wantData) fOptions |= mpoLoadData;
         const bool delayed = fOptions & mpoDelayDataDecode;

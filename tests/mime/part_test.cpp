@@ -480,6 +480,32 @@ TEST(PartHandlers, AFailedWritingLeavesNothingInTheDestination) {
     EXPECT_EQ(message.MainPart(), nullptr);
 }
 
+// Body handlers: the first unsets itself when it sees the body, the second keeps it.
+struct TDecliningHandler : TMimePartHandler {
+    TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
+                             TMimeParsingOptions, bool, bool, bool, int32_t Event, int32_t, bool&, bool&) override {
+        if (Event == 10) MessagePart()->SetMessageBodyPartHandler(nullptr);
+        return 0;
+    }
+};
+struct TKeepingHandler : TMimePartHandler {};
+
+const TMimePartHandlerClass kDecliningClass{
+    u"TDecliningHandler", u"Declining", nullptr, [](TMimePart*, std::shared_ptr<void>&) { return true; },
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TDecliningHandler>(); }};
+const TMimePartHandlerClass kKeepingClass{
+    u"TKeepingHandler", u"Keeping", nullptr, [](TMimePart*, std::shared_ptr<void>&) { return true; },
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TKeepingHandler>(); }};
+
+TEST(PartHandlers, ABodyHandlerThatUnsetsItselfLetsTheNextClassTakeTheBody) {
+    MimePartHandlers().AddHandler(&kDecliningClass);
+    MimePartHandlers().AddHandler(&kKeepingClass);
+    auto message = test::ParseMail(test::Lines({"Content-Type: application/octet-stream", "", "body"}));
+    MimePartHandlers().RemoveHandler(&kDecliningClass);
+    MimePartHandlers().RemoveHandler(&kKeepingClass);
+    EXPECT_NE(dynamic_cast<TKeepingHandler*>(message->MainPart()->MessageBodyPartHandler()), nullptr);
+}
+
 TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
     const std::string mail = test::Lines({"Content-Type: application/x-test", "", "body"});
     MimePartHandlers().AddHandler(&kCountingClass);
