@@ -427,6 +427,18 @@ def _():
         "Hello wor=", "ld=", "--sb--", "")
 
 
+@case("long_names_and_subject", model=True)
+def _():
+    # Through the model the mail is written with short header lines, so every name and the subject are folded.
+    return mail(
+        "From: =?utf-8?Q?M=C3=BCller-L=C3=BCdenscheidt_GmbH_&_Co._KG_=E2=80=93_Buchhaltung_S=C3=BCd_und_Nord?=" +
+        " <buchhaltung@example.de>",
+        "To: \"Dr. A. Meier, Abteilung " + "x" * 90 + "\" <m@x.de>, " +
+        ", ".join("=?iso-8859-1?Q?Empf=E4nger_Nummer_%d=2C_Vertrieb?= <e%d@x.de>" % (i, i) for i in range(6)),
+        "Subject: " + " ".join(["Rechnung", "=?iso-8859-1?Q?f=FCr_B=FCrom=F6bel?=", "\"Modell 27\"", "Nr. 5"] * 12),
+        "MIME-Version: 1.0", "Content-Type: text/plain; charset=iso-8859-1", "", "Text", "")
+
+
 @case("deep_nesting", expect_ok=False)
 def _():
     lines = ["From: a@x.de", "To: b@x.de", "Subject: deep", "MIME-Version: 1.0"]
