@@ -8,15 +8,6 @@
 namespace orn {
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 int CeilDiv(int a, int b) { return (a + b - 1) / b; }
 
 }  // namespace
@@ -284,7 +275,7 @@ void TQuotedPrintableStream::Put(std::string_view piece) {
 
 void TQuotedPrintableStream::PutByte(unsigned char c, bool escape) {
     if (escape || c == '=' || c < 0x20 || c > 0x7E) {
-        const char escape[3] = {'=', kHex[c >> 4], kHex[c & 15]};
+        const char escape[3] = {'=', kHexDigits[c >> 4], kHexDigits[c & 15]};
         Put({escape, 3});
     } else {
         const char byte = static_cast<char>(c);
@@ -438,7 +429,7 @@ int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
             continue;
         }
         const int b = Peek(2);
-        const int high = HexValue(static_cast<char>(a)), low = b < 0 ? -1 : HexValue(static_cast<char>(b));
+        const int high = HexDigitValue(static_cast<char>(a)), low = b < 0 ? -1 : HexDigitValue(static_cast<char>(b));
         if (high < 0 || low < 0) {
             // Not an escape: kept as it stands, as readers do.
             fErrorOccured = true;

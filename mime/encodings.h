@@ -171,6 +171,14 @@ void QEncodeWideText(std::u16string_view S, size_t& Position, size_t Limit, std:
 // Base64; with L > 0 each full line of L characters is followed by CR LF.
 std::string BEncodeText(std::string_view Bytes, int L);
 std::string ByteToHex(uint8_t Byte);
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+// 0..15 for a hexadecimal digit of either case, -1 for any other character.
+constexpr int HexDigitValue(char16_t c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
 uint8_t HexPairToByte(char A, char B);
 
 }  // namespace orn

@@ -15,14 +15,9 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string PercentDecode(std::u16string_view text) {
     std::string bytes;
     for (size_t i = 0; i < text.size(); ++i) {
-        auto hex = [](char16_t c) {
-            return c >= u'0' && c <= u'9'   ? c - u'0'
-                   : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                   : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                            : -1;
-        };
-        if (text[i] == u'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hex(text[i + 1]) << 4 | hex(text[i + 2]));
+        if (text[i] == u'%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             bytes += static_cast<char>(text[i]);
