@@ -441,12 +441,11 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
             AppendFolded(out, " " + Narrow(text), AllowLongHeaderLines);
         } else if (Encoding == he8bit && text.find(u"=?") == text.npos && TCharset(Charset).Encode(text, raw)) {
             QuotePhrase(text);
-            out += ' ';
-            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines, he8bit, THeaderTextKind::Phrase))
+            if (EncodeHeaderValue(u" " + text, out, Charset, AllowLongHeaderLines, he8bit, THeaderTextKind::Phrase))
                 result = 1;
         } else {
-            out += ' ';
-            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines,
+            // The blank before the name is where the line may fold when the name's first word does not fit.
+            if (EncodeHeaderValue(u" " + text, out, Charset, AllowLongHeaderLines,
                                   Encoding == he8bit ? heAutoDetect : Encoding, THeaderTextKind::Phrase))
                 result = 1;
         }

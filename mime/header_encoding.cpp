@@ -126,6 +126,11 @@ std::vector<std::string> EncodeWords(std::u16string_view text, const TWordWriter
         writer.charset->Encode(text.substr(i, n), character);
         const bool blank = IsBlank(text[i]);
         i += n;
+        if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget && budget < kWordLimit &&
+            !(lastBlank > 0 && lastBlank < current.size())) {
+            // The first word would end inside a word of the text: it starts on a line of its own instead.
+            budget = kWordLimit;
+        }
         if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget) {
             const size_t cut = lastBlank > 0 && lastBlank < current.size() ? lastBlank : current.size();
             words.push_back(writer.Word(joined(current.begin(), current.begin() + cut)));
