@@ -439,6 +439,16 @@ def _():
         "MIME-Version: 1.0", "Content-Type: text/plain; charset=iso-8859-1", "", "Text", "")
 
 
+@case("short_names_near_the_line_end", model=True)
+def _():
+    # Through the model the addresses are written in another order, so a short encoded name falls near a line's end:
+    # it must not be cut there into two words, which some readers take for two words of the name.
+    return mail(
+        "From: =?utf-8?b?VGV4dCBHcsO8w59l?= <f25@example.com>",
+        "To: =?utf-8?b?0J/RgNC40LLQtdGC?= <t0@example.org>, plain <t1@example.org>,", " Text <t2@example.org>",
+        "Subject: s", "MIME-Version: 1.0", "Content-Type: text/plain; charset=utf-8", "", "Text", "")
+
+
 @case("deep_nesting", expect_ok=False)
 def _():
     lines = ["From: a@x.de", "To: b@x.de", "Subject: deep", "MIME-Version: 1.0"]
