@@ -237,7 +237,7 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
     std::string_view name = raw;
     name = name.substr(0, colon);
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-    if (name.empty() || name.find_first_of(" \t") != name.npos) return 0;
+    if (!IsFieldName(name)) return 0;
     fParsing = true;
     fName = Widen(name);
     std::string_view body = std::string_view(raw).substr(colon + 1);

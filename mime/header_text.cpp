@@ -275,6 +275,10 @@ std::u16string GetContentSubType(std::u16string_view Text) {
     return slash == Text.npos ? u"" : std::u16string(Trim(Text.substr(slash + 1)));
 }
 
+bool IsFieldName(std::string_view Name) {
+    return !Name.empty() && std::all_of(Name.begin(), Name.end(), [](char c) { return c > 32 && c < 127; });
+}
+
 size_t FindLineBreak(std::string_view text, size_t from) {
     for (size_t i = from; i < text.size(); ++i) {
         if (text[i] == '\n' || text[i] == '\r') return i;

@@ -122,6 +122,8 @@ std::u16string GetBoundaryDelimiter(TMimeHeader* Header);
 
 // The first CR or LF at or after `from`, or npos.
 size_t FindLineBreak(std::string_view text, size_t from);
+// A field name: printable ASCII without blanks (RFC 5322); readers end the header at a line without one.
+bool IsFieldName(std::string_view Name);
 
 // The header block up to and with its empty line; LF alone ends lines too. Empty, with the stream unmoved, when the
 // data end first.

@@ -306,8 +306,7 @@ size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
         const bool continuation = line > from && (content[0] == ' ' || content[0] == '\t');
         std::string_view name = content.substr(0, content.find(':'));
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-        const bool field = name.size() < content.size() && !name.empty() &&
-                           std::none_of(name.begin(), name.end(), [](char c) { return c == ' ' || c == '\t'; });
+        const bool field = name.size() < content.size() && IsFieldName(name);
         const bool mailbox = line == from && content.starts_with("From ");
         if (!continuation && !field && !mailbox) return line;
         line = end + lineEnd(end);

@@ -394,6 +394,7 @@ TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
          u"Hello there, no blank line\r\n\r\nWorld\r\n"},
         {Lines({"From sender@x.de Mon Jan  4 10:00:00 2021", "Subject: mbox", "", "body"}), u"mbox", u"body\r\n"},
         {Lines({"Subject : spaced", "", "x"}), u"spaced", u"x\r\n"},
+        {Lines({"Subject: s", "X-N\xE4me: 1", "", "x"}), u"s", u"X-N\u00E4me: 1\r\n\r\nx\r\n"},
     };
     for (const auto& e : ends) {
         auto message = ParseMail(e.mail);
