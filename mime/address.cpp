@@ -4,6 +4,7 @@
 
 #include "mime/header_text.h"
 #include "platform/runtime/text.h"
+#include "platform/security/charset.h"
 
 namespace orn {
 namespace {
@@ -21,6 +22,7 @@ bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 // Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address.
 std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
     std::vector<TToken> tokens;
+    TEncodedWordScanner<char16_t> words(s);
     bool blank = false;
     for (size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
@@ -70,14 +72,9 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             ++i;
         } else {
             size_t j = i;
-            if (s.substr(i, 2) == u"=?") {
-                // An encoded word may hold characters that end atoms elsewhere.
-                // Each search starts after the last; a word without its three question marks is an atom.
-                size_t end = s.find(u'?', i + 2);
-                if (end != s.npos) end = s.find(u'?', end + 1);
-                if (end != s.npos) end = s.find(u"?=", end + 1);
-                if (end != s.npos && std::none_of(s.begin() + i, s.begin() + end, IsBlank)) j = end + 2;
-            }
+            // An encoded word may hold characters that end atoms elsewhere.
+            TEncodedWordKind kind;
+            if (const size_t end = words.End(i, kind); end != s.npos) j = end;
             while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;
             token.text = s.substr(i, j - i);
             i = j;
@@ -135,6 +132,32 @@ std::u16string AddrSpec(const std::vector<const TToken*>& words) {
     return spec;
 }
 
+// The words of an item without angle brackets, cut at the blanks between them. A blank beside a dot or an at sign
+// stays inside (`john . doe @ x.de`); any other blank separates `a@x.de b@x.de` into two.
+std::vector<std::vector<const TToken*>> BlankSeparated(const std::vector<const TToken*>& words) {
+    std::vector<std::vector<const TToken*>> runs;
+    for (const TToken* word : words) {
+        const TToken* previous = runs.empty() ? nullptr : runs.back().back();
+        const bool joined =
+            previous &&
+            (!word->blankBefore ||
+             (previous->kind == TTokenKind::Atom &&
+              (previous->text.ends_with(u'.') || previous->text.ends_with(u'@'))) ||
+             (word->kind == TTokenKind::Atom && (word->text.starts_with(u'.') || word->text.starts_with(u'@'))));
+        if (joined)
+            runs.back().push_back(word);
+        else
+            runs.push_back({word});
+    }
+    return runs;
+}
+
+bool HoldsAt(const std::vector<const TToken*>& words) {
+    return std::any_of(words.begin(), words.end(), [](const TToken* t) {
+        return t->kind == TTokenKind::Atom && t->text.find(u'@') != std::u16string::npos;
+    });
+}
+
 // Drops a source route: <@a,@b:x@y> is x@y.
 std::u16string AngleAddress(std::u16string_view text) {
     if (!text.empty() && text[0] == u'@') {
@@ -144,8 +167,20 @@ std::u16string AngleAddress(std::u16string_view text) {
     return std::u16string(text);
 }
 
+// Printable ASCII; a blank only inside the quotes of a local part (`"john doe"@x.de`).
 bool ValidAddress(std::u16string_view address) {
-    return std::none_of(address.begin(), address.end(), [](char16_t c) { return c <= 0x20 || c >= 0x7F; });
+    bool quoted = false;
+    for (size_t i = 0; i < address.size(); ++i) {
+        const char16_t c = address[i];
+        if (c < 0x20 || c >= 0x7F || (c == u' ' && !quoted)) return false;
+        if (c == u'\\' && quoted) {
+            ++i;
+            if (i < address.size() && (address[i] < 0x20 || address[i] >= 0x7F)) return false;
+        } else if (c == u'"') {
+            quoted = !quoted;
+        }
+    }
+    return !quoted;
 }
 
 }  // namespace
@@ -298,33 +333,48 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
     TItem item;
     std::u16string pendingPhrase;  // a bare phrase before a comma, as in `Doe, John <j@x.de>`
     auto finish = [&] {
-        std::unique_ptr<TMailAddress> address;
+        std::vector<std::unique_ptr<TMailAddress>> addresses;
         if (item.angle) {
-            address = std::make_unique<TMailAddress>();
+            auto address = std::make_unique<TMailAddress>();
             address->SetPlainAddress(AngleAddress(item.angle->text));
             std::u16string name = Phrase(item.words, Charset, IgnoreNativeCharset);
             if (!pendingPhrase.empty()) name = name.empty() ? pendingPhrase : pendingPhrase + u", " + name;
             address->SetAlias(std::move(name));
+            addresses.push_back(std::move(address));
         } else if (item.HasAt()) {
-            address = std::make_unique<TMailAddress>();
-            address->SetPlainAddress(AddrSpec(item.words));
+            // Addresses that only blanks separate are each an address; words before one without an at sign are
+            // its name, so that nothing is merged into a wrong address.
+            std::vector<const TToken*> name;
+            for (const auto& run : BlankSeparated(item.words)) {
+                if (!HoldsAt(run)) {
+                    name.insert(name.end(), run.begin(), run.end());
+                    continue;
+                }
+                auto address = std::make_unique<TMailAddress>();
+                address->SetPlainAddress(AddrSpec(run));
+                address->SetAlias(Phrase(name, Charset, IgnoreNativeCharset));
+                name.clear();
+                addresses.push_back(std::move(address));
+            }
         } else if (!item.words.empty()) {
             // No address yet: the words may be the first half of an unquoted name with a comma.
             pendingPhrase = Phrase(item.words, Charset, IgnoreNativeCharset);
             item = {};
             return;
         }
-        if (address) {
+        if (!addresses.empty()) {
             std::u16string comments;
             for (const auto& comment : item.comments) {
                 if (!comments.empty()) comments += u"\r\n";
                 comments += Decode(comment, Charset, IgnoreNativeCharset);
             }
-            address->SetComments(std::move(comments));
-            if (group)
-                group->Adopt(std::move(address));
-            else
-                Adopt(std::move(address));
+            addresses.front()->SetComments(std::move(comments));
+            for (auto& address : addresses) {
+                if (group)
+                    group->Adopt(std::move(address));
+                else
+                    Adopt(std::move(address));
+            }
             pendingPhrase.clear();
         }
         item = {};
@@ -385,50 +435,51 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
         for (char16_t& c : text) {
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
+        std::string raw;
         if (IsAscii(text) && text.find(u"=?") == text.npos && Encoding != he8bit) {
-            QuoteIfNeeded(text);
+            QuotePhrase(text);
             AppendFolded(out, " " + Narrow(text), AllowLongHeaderLines);
+        } else if (Encoding == he8bit && text.find(u"=?") == text.npos && TCharset(Charset).Encode(text, raw)) {
+            QuotePhrase(text);
+            if (EncodeHeaderValue(u" " + text, out, Charset, AllowLongHeaderLines, he8bit, THeaderTextKind::Phrase))
+                result = 1;
         } else {
-            if (Encoding == he8bit) QuoteIfNeeded(text);
-            out += ' ';
-            if (EncodeHeaderValue(text, out, Charset, AllowLongHeaderLines, Encoding, THeaderTextKind::Phrase))
+            // The blank before the name is where the line may fold when the name's first word does not fit.
+            if (EncodeHeaderValue(u" " + text, out, Charset, AllowLongHeaderLines,
+                                  Encoding == he8bit ? heAutoDetect : Encoding, THeaderTextKind::Phrase))
                 result = 1;
         }
     };
-    auto writeAddress = [&](const TMailAddress& address) {
-        std::string item;
-        if (address.IsAlias()) writeName(address.Alias(), item);
+    // Every piece goes straight into the line, so that it is folded once, against the line's true column.
+    auto writeAddress = [&](const TMailAddress& address, std::string_view separator) {
+        if (address.IsAlias()) writeName(address.Alias(), line);
         if (!address.IsAddress() && !(returnPath && !address.IsAlias())) result = 1;
-        // An address must be plain ASCII without controls; it is written as it is, and the failure reported.
+        // An address must be plain ASCII without controls; one that is not fails the writing, and a control in it
+        // becomes a blank, so that a failed assembly never carries a header line of the caller's making.
         if (!ValidAddress(address.Address())) result = 1;
-        const std::string spec = Utf8Encode(address.Address());
-        if (address.IsAlias() || returnPath)
-            item += " <" + spec + ">";
-        else
-            item += " " + spec;
+        std::u16string text = address.Address();
+        for (char16_t& c : text) {
+            if (c < 0x20) c = u' ';
+        }
+        const std::string spec = Utf8Encode(text);
+        std::string item = address.IsAlias() || returnPath ? " <" + spec + ">" : " " + spec;
         if (!address.IsAlias() && !address.Comments().empty() && IsAscii(address.Comments())) {
             std::u16string comment = address.Comments();
             for (char16_t& c : comment) {
-                if (c == u'\r' || c == u'\n' || c == u'(' || c == u')' || c == u'\\' || c == 0) c = u' ';
+                if (c < 0x20 || c == u'(' || c == u')' || c == u'\\') c = u' ';
             }
             item += " (" + Narrow(comment) + ")";
         }
-        return item;
+        AppendFolded(line, item.append(separator), AllowLongHeaderLines);
     };
     size_t items = 0;
     const size_t total = fAddresses.size() + fGroups.size();
-    for (const auto& address : fAddresses) {
-        AppendFolded(line, writeAddress(*address) + (++items < total ? "," : ""), AllowLongHeaderLines);
-    }
+    for (const auto& address : fAddresses) writeAddress(*address, ++items < total ? "," : "");
     for (const auto& group : fGroups) {
-        std::string text;
-        writeName(group->Name(), text);
-        text += ":";
-        AppendFolded(line, text, AllowLongHeaderLines);
-        for (int32_t i = 0; i < group->AddressesCount(); ++i) {
-            AppendFolded(line, writeAddress(*group->GetAddress(i)) + (i + 1 < group->AddressesCount() ? "," : ""),
-                         AllowLongHeaderLines);
-        }
+        writeName(group->Name(), line);
+        line += ":";
+        for (int32_t i = 0; i < group->AddressesCount(); ++i)
+            writeAddress(*group->GetAddress(i), i + 1 < group->AddressesCount() ? "," : "");
         line += ";";
         if (++items < total) line += ",";
     }

@@ -4,18 +4,6 @@
 #include "platform/runtime/base64.h"
 
 namespace orn {
-namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
 
 // ---- Encoded words ----
 
@@ -140,10 +128,10 @@ std::string BEncodeText(std::string_view Bytes, int L) {
     return lines;
 }
 
-std::string ByteToHex(uint8_t Byte) { return {kHex[Byte >> 4], kHex[Byte & 15]}; }
+std::string ByteToHex(uint8_t Byte) { return {kHexDigits[Byte >> 4], kHexDigits[Byte & 15]}; }
 
 uint8_t HexPairToByte(char A, char B) {
-    const int high = HexValue(A), low = HexValue(B);
+    const int high = HexDigitValue(A), low = HexDigitValue(B);
     return high < 0 || low < 0 ? '?' : static_cast<uint8_t>(high << 4 | low);
 }
 

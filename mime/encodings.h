@@ -39,6 +39,8 @@ public:
 protected:
     // Reads from the source within the bound.
     int64_t ReadSource(void* Buffer, int64_t Count);
+    // The same as a view: of the source's own memory when it is a memory stream, else of `scratch`.
+    std::string_view ReadSourceView(size_t Count, std::string& scratch);
 
     int32_t fSplitOnLen = 70;
     TStream* fStream = nullptr;
@@ -69,10 +71,22 @@ public:
     void Flush() override;
 
 private:
+    // Decodes source characters into `out`, which has room for three bytes for every four characters and five more;
+    // answers the end of what it wrote. Whole groups go in one run; a group broken by a line end or "=" goes by
+    // character.
+    char* DecodeBlock(std::string_view text, char* out);
+    // Answers the end of the decoded bytes of one block read from the source, or `out` when the source is done.
+    char* ReadBlock(char* out, size_t room);
+    // Emits an unpadded last group.
+    char* FinishGroup(char* out);
+
     std::string fPending;    // up to two bytes that do not yet fill a group
     int32_t fLineChars = 0;  // characters on the current output line
+    std::string fEncoded;    // encoder: the characters of one write, reused
+    std::string fReadBuf;    // decoder: source characters of one block
     std::string fOutBuffer;  // decoded bytes not yet handed out
     size_t fOutStart = 0;
+    size_t fOutEnd = 0;
     uint32_t fGroup = 0;  // decoder: bits of the characters of the current group
     int fGroupChars = 0;
     bool fWriteMode = false;
@@ -157,6 +171,14 @@ void QEncodeWideText(std::u16string_view S, size_t& Position, size_t Limit, std:
 // Base64; with L > 0 each full line of L characters is followed by CR LF.
 std::string BEncodeText(std::string_view Bytes, int L);
 std::string ByteToHex(uint8_t Byte);
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+// 0..15 for a hexadecimal digit of either case, -1 for any other character.
+constexpr int HexDigitValue(char16_t c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+}
 uint8_t HexPairToByte(char A, char B);
 
 }  // namespace orn

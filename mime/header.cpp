@@ -132,7 +132,7 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
     bool sawContentType = false;
     std::u16string headerCharset;
     while (position + 1 < ASource.size() || (position < ASource.size() && ASource[position] != '\n')) {
-        if (ASource.substr(position, 2) == "\r\n" || ASource[position] == '\n') break;
+        if (ASource.substr(position, 2) == "\r\n" || ASource[position] == '\n' || ASource[position] == '\r') break;
         const size_t before = position;
         auto field = std::make_unique<TMimeHeaderField>();
         field->SetAllowLongHeaderLines(fAllowLongHeaderLines);
@@ -149,22 +149,23 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
     // The charset of the body says nothing about header text when it does not read ASCII as ASCII.
     const TCharset charset(Charset);
     const std::u16string textCharset = charset.Known() && !charset.AsciiCompatible() ? u"" : Charset;
-    for (size_t i = 0; i < fHeaderFields.size();) {
-        TMimeHeaderField& field = *fHeaderFields[i];
-        if (fParseAddresses && IsAddressField(field.Name())) {
+    std::vector<std::unique_ptr<TMimeHeaderField>> kept;
+    kept.reserve(fHeaderFields.size());
+    for (auto& field : fHeaderFields) {
+        if (fParseAddresses && IsAddressField(field->Name())) {
             auto list = std::make_unique<TMailAddressList>();
-            list->SetFieldName(field.Name());
-            if (list->Parse(Widen(field.Body()), textCharset, IgnoreNativeCharset) == 0) {
+            list->SetFieldName(field->Name());
+            if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0) {
                 fAddressList.push_back(std::move(list));
-                fHeaderFields.erase(fHeaderFields.begin() + i);
                 continue;
             }
             // A field that does not read as addresses stays a field and is written back as it came.
         }
-        field.Decode(textCharset, IgnoreNativeCharset,
-                     FCombineParameters && !IsAddressField(field.Name()) && !IsUnstructuredField(field.Name()));
-        ++i;
+        field->Decode(textCharset, IgnoreNativeCharset,
+                      FCombineParameters && !IsAddressField(field->Name()) && !IsUnstructuredField(field->Name()));
+        kept.push_back(std::move(field));
     }
+    fHeaderFields = std::move(kept);
     return 0;
 }
 
@@ -176,8 +177,8 @@ TMimeResult TMimeHeader::Assemble(std::string& sResult, std::u16string_view Char
     auto ask = [&](int32_t event, int32_t index) {
         if (!MessagePartHandler) return false;
         skip = handled = false;
-        const TMimeResult answer =
-            AskAssembleHandler(MessagePartHandler, nullptr, Charset, Encoding, event, index, skip, handled);
+        const TMimeResult answer = AskAssembleHandler(MessagePartHandler, {nullptr, Charset, Encoding, u"", u"", u""},
+                                                      event, index, skip, handled);
         if (answer && !result) result = answer;
         return handled;
     };

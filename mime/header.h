@@ -35,7 +35,10 @@ public:
     void SetComments(std::u16string_view Value);
     // The raw unfolded text after "Name:", one leading blank removed; emptied by every change.
     const std::string& Body() const { return fBody; }
-    void SetBody(std::string Value) { fBody = std::move(Value); }
+    void SetBody(std::string Value) {
+        fBody = std::move(Value);
+        fFolded.clear();
+    }
     bool EncodedWords() const { return FEncodedWords; }
     void SetEncodedWords(bool Value) { FEncodedWords = Value; }
     bool QuotedParams() const { return FQuotedParams; }
@@ -74,6 +77,8 @@ private:
 
     bool fAllowLongHeaderLines = false;
     std::string fBody;
+    // The field as it was read, its lines joined by CR LF; written back while nobody changes the field.
+    std::string fFolded;
     std::u16string fComments;
     bool FEncodedWords = true;
     bool FQuotedParams = true;

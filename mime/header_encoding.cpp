@@ -44,12 +44,12 @@ void AppendToken(std::string& result, std::string_view token, bool allowLong) {
     const size_t limit = allowLong ? kHardLimit : kSoftLimit;
     const bool startsBlank = !token.empty() && (token[0] == ' ' || token[0] == '\t');
     const bool onlyBlanks = token.find_first_not_of(" \t") == token.npos;
-    // A fold needs something on the current line before it: text folded once already is not left an empty line,
-    // which would end the header.
-    const size_t lineStart = result.size() - HeaderColumn(result);
-    const size_t lastText = result.find_last_not_of(" \t");
-    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit && lastText != result.npos &&
-        lastText >= lineStart && !result.ends_with(':') && !result.ends_with(": ")) {
+    // Never where the current line holds nothing but blanks: a break there would make an empty line, which ends
+    // the header.
+    const size_t lineStart = result.rfind('\n') == result.npos ? 0 : result.rfind('\n') + 1;
+    const bool lineHasText = result.find_first_not_of(" \t", lineStart) != result.npos;
+    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit && lineHasText &&
+        !result.ends_with(':') && !result.ends_with(": ")) {
         result += "\r\n";
     }
     result += token;
@@ -105,24 +105,50 @@ struct TWordWriter {
 };
 
 // Encoded words for the text, each within the word limit; the first also within `firstBudget` when that is enough.
+// A word that must end is cut after its last blank when it holds one, so that the blank ends a word: readers that
+// wrongly keep a blank between adjacent words of a name then only double a blank, and do not split a word.
 std::vector<std::string> EncodeWords(std::u16string_view text, const TWordWriter& writer, size_t firstBudget) {
     std::vector<std::string> words;
-    std::string current;
+    // The characters of the current word, each as its bytes in the charset.
+    std::vector<std::string> current;
+    std::string bytes;
+    size_t lastBlank = 0;  // characters up to and with the last blank of the current word; 0 for none
     size_t budget = firstBudget >= writer.Overhead() + 12 ? std::min(firstBudget, kWordLimit) : kWordLimit;
+    auto joined = [](auto begin, auto end) {
+        std::string all;
+        for (auto it = begin; it != end; ++it) all += *it;
+        return all;
+    };
     for (size_t i = 0; i < text.size();) {
         // A surrogate pair is one character and never split between words.
         const size_t n = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() ? 2 : 1;
-        std::string bytes;
-        writer.charset->Encode(text.substr(i, n), bytes);
+        std::string character;
+        writer.charset->Encode(text.substr(i, n), character);
+        const bool blank = IsBlank(text[i]);
         i += n;
-        if (!current.empty() && writer.Overhead() + writer.Length(current + bytes) > budget) {
-            words.push_back(writer.Word(current));
-            current.clear();
+        if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget && budget < kWordLimit &&
+            !(lastBlank > 0 && lastBlank < current.size())) {
+            // The first word would end inside a word of the text: it starts on a line of its own instead.
             budget = kWordLimit;
         }
-        current += bytes;
+        if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget) {
+            const size_t cut = lastBlank > 0 && lastBlank < current.size() ? lastBlank : current.size();
+            words.push_back(writer.Word(joined(current.begin(), current.begin() + cut)));
+            current.erase(current.begin(), current.begin() + cut);
+            bytes = joined(current.begin(), current.end());
+            lastBlank = 0;
+            budget = kWordLimit;
+            if (!current.empty() && writer.Overhead() + writer.Length(bytes + character) > budget) {
+                words.push_back(writer.Word(bytes));
+                current.clear();
+                bytes.clear();
+            }
+        }
+        bytes += character;
+        current.push_back(std::move(character));
+        if (blank) lastBlank = current.size();
     }
-    if (!current.empty()) words.push_back(writer.Word(current));
+    if (!current.empty()) words.push_back(writer.Word(bytes));
     return words;
 }
 
@@ -159,9 +185,12 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
     const TCharset headerCharset(Charset);
     if (Encoding == he8bit) {
         std::string bytes;
-        const bool ok = headerCharset.Encode(text, bytes);
-        AppendFolded(Result, bytes, AllowLongHeaderLines);
-        return !ok;
+        if (headerCharset.Encode(text, bytes)) {
+            AppendFolded(Result, bytes, AllowLongHeaderLines);
+            return false;
+        }
+        // Text the charset cannot hold goes into words rather than losing characters.
+        Encoding = heAutoDetect;
     }
     const std::vector<std::u16string_view> tokens = SplitTokens(text);
     size_t first = tokens.size(), last = 0;

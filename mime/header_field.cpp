@@ -31,14 +31,9 @@ int SectionNumber(std::u16string_view name) {
 std::string PercentDecode(std::u16string_view text) {
     std::string bytes;
     for (size_t i = 0; i < text.size(); ++i) {
-        auto hex = [](char16_t c) {
-            return c >= u'0' && c <= u'9'   ? c - u'0'
-                   : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                   : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                                            : -1;
-        };
-        if (text[i] == u'%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            bytes += static_cast<char>(hex(text[i + 1]) << 4 | hex(text[i + 2]));
+        if (text[i] == u'%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+            HexDigitValue(text[i + 2]) >= 0) {
+            bytes += static_cast<char>(HexDigitValue(text[i + 1]) << 4 | HexDigitValue(text[i + 2]));
             i += 2;
         } else {
             bytes += static_cast<char>(text[i]);
@@ -95,6 +90,28 @@ std::u16string ParamValue(std::u16string_view text) {
 
 bool IsTransferEncodingField(std::u16string_view name) { return SameTextWide(name, u"Content-Transfer-Encoding"); }
 
+bool IsQuotedItemField(std::u16string_view name) {
+    for (std::u16string_view field : {u"Content-ID", u"Content-Description", u"Content-Location", u"Content-Base",
+                                      u"Content-Language", u"Message-ID", u"Resent-Message-ID", u"MIME-Version"}) {
+        if (SameTextWide(name, field)) return true;
+    }
+    return false;
+}
+
+// A run without blanks longer than this cannot be folded into a line of 998 bytes with its field name; text and
+// parameters that hold one are written in encoded words instead.
+constexpr size_t kLongestFoldable = 900;
+
+template <class Text>
+size_t LongestRun(const Text& text) {
+    size_t longest = 0, run = 0;
+    for (const auto c : text) {
+        run = c == ' ' || c == '\t' ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
 }  // namespace
 
 // ---- TMimeHeaderField ----
@@ -110,7 +127,10 @@ TMimeHeaderField::TMimeHeaderField(std::string_view Source, size_t& Offset, std:
 }
 
 void TMimeHeaderField::Changed() {
-    if (!fParsing) fBody.clear();
+    if (!fParsing) {
+        fBody.clear();
+        fFolded.clear();
+    }
 }
 
 void TMimeHeaderField::SetName(std::u16string_view Value) {
@@ -134,12 +154,14 @@ void TMimeHeaderField::Clear() {
     fComments.clear();
     fParams.clear();
     fBody.clear();
+    fFolded.clear();
 }
 
 std::unique_ptr<TMimeHeaderField> TMimeHeaderField::Clone() const {
     auto field = std::make_unique<TMimeHeaderField>();
     field->fName = fName;
     field->fBody = fBody;
+    field->fFolded = fFolded;
     field->fValue = fValue;
     field->fComments = fComments;
     field->fAllowLongHeaderLines = fAllowLongHeaderLines;
@@ -204,32 +226,40 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
     // blanks of the value stay. The last line counts also without a line end.
     if (Offset >= Source.size()) return 0;
     auto lineEnd = [&](size_t from, size_t& next) {
-        const size_t end = std::min(Source.find_first_of("\r\n", from), Source.size());
+        const size_t end = std::min(FindLineBreak(Source, from), Source.size());
         next = end + (Source.substr(end, 2) == "\r\n" ? 2 : 1);
         return end;
     };
-    std::string raw;
+    std::string raw, folded;
+    // The lines as they came can be written back while each fits into 998 bytes and none is only blanks.
+    bool keepFolding = true;
     size_t position = Offset;
     while (true) {
         size_t next = 0;
         const size_t end = lineEnd(position, next);
-        raw += Source.substr(position, end - position);
+        const std::string_view line = Source.substr(position, end - position);
+        raw += line;
+        if (!folded.empty()) folded += "\r\n";
+        folded += line;
+        keepFolding = keepFolding && line.size() <= 998 && line.find_first_not_of(" \t") != line.npos;
         position = next;
         if (position >= Source.size() || !IsBlank(Source[position])) break;
     }
     Offset = std::min(position, Source.size());
     while (!raw.empty() && IsBlank(raw.back())) raw.pop_back();
+    while (!folded.empty() && IsBlank(folded.back())) folded.pop_back();
     const size_t colon = raw.find(':');
     if (colon == raw.npos) return 0;
     std::string_view name = raw;
     name = name.substr(0, colon);
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);
-    if (name.empty() || name.find_first_of(" \t") != name.npos) return 0;
+    if (!IsFieldName(name)) return 0;
     fParsing = true;
     fName = Widen(name);
     std::string_view body = std::string_view(raw).substr(colon + 1);
     if (!body.empty() && IsBlank(body[0])) body.remove_prefix(1);
     fBody = body;
+    if (keepFolding) fFolded = std::move(folded);
     const std::u16string text = Widen(body);
     if (IsParameterField(fName)) {
         // The value, then parameters separated by ";" outside quoted strings.
@@ -272,6 +302,9 @@ TMimeResult TMimeHeaderField::ParseField(std::string_view Source, size_t& Offset
         fValue = WithoutComments(text, &fComments);
     } else {
         fValue = Trim(text);
+        // The value of a field that holds one item, quoted as a whole, is that item: `Content-ID: "<id1>"` is <id1>.
+        // Free text keeps its quotes.
+        if (IsQuotedItemField(fName)) UnquoteString(fValue);
     }
     fParsing = false;
     return 0;
@@ -300,7 +333,7 @@ void TMimeHeaderField::Decode(std::u16string_view Charset, bool IgnoreNativeChar
 
 void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNativeCharset) {
     const std::u16string fallback = Charset.empty() ? u"iso-8859-1" : std::u16string(Charset);
-    std::vector<TFieldParam> combined;
+    std::vector<TFieldParam> combined, appended;
     std::vector<bool> used(fParams.size(), false);
     // The sections by number, in their order: a long run of them is combined without a search through all.
     std::unordered_map<int, std::vector<size_t>> sections;
@@ -372,8 +405,10 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
         } else {
             DecodeHeaderText(Widen(bytes), Charset, IgnoreNativeCharset, text, error);
         }
-        combined.push_back({base, text});
+        // A combined parameter comes after the others, in the order of its first section.
+        appended.push_back({base, text});
     }
+    combined.insert(combined.end(), appended.begin(), appended.end());
     fParams = std::move(combined);
 }
 
@@ -386,7 +421,15 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
     bool cleanBody = !fBody.empty() && IsAscii(fBody) && fBody.find_first_of(std::string("\r\n\0", 3)) == fBody.npos &&
                      !hasBreak(fValue) && !hasBreak(fComments);
     for (const TFieldParam& param : fParams) cleanBody = cleanBody && !hasBreak(param.Value);
+    // Only text and parameters can be written otherwise; other fields keep even a run that no fold can shorten.
+    if (LongestRun(fBody) > kLongestFoldable && (IsUnstructuredField(fName) || IsParameterField(fName)))
+        cleanBody = false;
     if ((IsAddressField(fName) && !fBody.empty()) || cleanBody) {
+        if (!fFolded.empty()) {
+            // What nobody changed is written as it came, with its own folding.
+            Result += fFolded + "\r\n";
+            return 0;
+        }
         // What nobody changed is written as it came, only folded anew.
         std::string line = Narrow(fName) + ": ";
         AppendFolded(line, fBody, fAllowLongHeaderLines);
@@ -416,7 +459,10 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
             if (c == u'\r' || c == u'\n' || c == 0) c = u' ';
         }
         std::string piece = Narrow(fParams[i].Name) + "=";
-        if (IsAscii(value) && value.find(u"=?") == value.npos) {
+        // A boundary is written as it stands: the delimiter lines must find it, and "=?" is one of its characters.
+        const bool boundary = SameTextWide(fParams[i].Name, u"boundary");
+        if (IsAscii(value) &&
+            (boundary || (value.find(u"=?") == value.npos && LongestRun(value) <= kLongestFoldable))) {
             if (FQuotedParams) QuoteIfNeeded(value);
             if (value.empty()) value = u"\"\"";
             AppendFolded(line, piece + Narrow(value), fAllowLongHeaderLines);

@@ -1,6 +1,8 @@
 #include "mime/header_text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <set>
 
 #include "mime/encodings.h"
@@ -35,22 +37,6 @@ bool IsSpecial(char16_t c) {
     return c <= 32 || c > 126 || std::u16string_view(u"\"()<>[]:;@\\,.=?/").find(c) != std::u16string_view::npos;
 }
 
-// The end of the encoded word that starts at `start` ("=?"), or npos.
-size_t EncodedWordEnd(std::string_view text, size_t start, TEncodedWordKind& kind) {
-    kind = TEncodedWordKind::None;
-    const size_t charsetEnd = text.find('?', start + 2);
-    if (charsetEnd == text.npos || charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?') return text.npos;
-    const char letter = text[charsetEnd + 1];
-    const size_t end = text.find("?=", charsetEnd + 3);
-    if (end == text.npos) return text.npos;
-    // An encoded word holds no blanks.
-    if (text.substr(start, end - start).find_first_of(" \t\r\n") != text.npos) return text.npos;
-    kind = letter == 'Q' || letter == 'q'   ? TEncodedWordKind::Q
-           : letter == 'B' || letter == 'b' ? TEncodedWordKind::B
-                                            : TEncodedWordKind::None;
-    return kind == TEncodedWordKind::None ? text.npos : end + 2;
-}
-
 }  // namespace
 
 bool SameTextWide(std::u16string_view A, std::u16string_view B) {
@@ -59,11 +45,26 @@ bool SameTextWide(std::u16string_view A, std::u16string_view B) {
     return UnicodeSameText(A, B);
 }
 
+namespace {
+
+// Name compared with an ASCII field name, ignoring case; only a name with other characters takes the slow road.
+bool SameFieldName(std::u16string_view name, std::u16string_view field) {
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        if (c >= 0x80) return SameTextWide(name, field);
+        const auto lower = [](char16_t x) { return x >= u'A' && x <= u'Z' ? static_cast<char16_t>(x + 32) : x; };
+        if (lower(c) != lower(field[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool IsAddressField(std::u16string_view Name, bool AsPrefix) {
     for (std::u16string_view field : kAddressFields) {
-        if (!AsPrefix && SameTextWide(Name, field)) return true;
+        if (!AsPrefix && Name.size() == field.size() && SameFieldName(Name, field)) return true;
         if (AsPrefix && Name.size() > field.size() && Name[field.size()] == u':' &&
-            SameTextWide(Name.substr(0, field.size()), field)) {
+            SameFieldName(Name.substr(0, field.size()), field)) {
             return true;
         }
     }
@@ -79,6 +80,7 @@ bool IsParameterField(std::u16string_view Name) {
 }
 
 std::string JoinEncodedWords(std::string_view Text) {
+    TEncodedWordScanner<char> words(Text);
     std::string result;
     result.reserve(Text.size());
     size_t i = 0;
@@ -86,7 +88,7 @@ std::string JoinEncodedWords(std::string_view Text) {
     while (i < Text.size()) {
         TEncodedWordKind kind;
         if (Text.substr(i, 2) == "=?") {
-            const size_t end = EncodedWordEnd(Text, i, kind);
+            const size_t end = words.End(i, kind);
             if (end != Text.npos) {
                 result.append(Text.substr(i, end - i));
                 i = end;
@@ -97,7 +99,7 @@ std::string JoinEncodedWords(std::string_view Text) {
         if (afterWord && (Text[i] == ' ' || Text[i] == '\t' || Text[i] == '\r' || Text[i] == '\n')) {
             size_t j = i;
             while (j < Text.size() && (Text[j] == ' ' || Text[j] == '\t' || Text[j] == '\r' || Text[j] == '\n')) ++j;
-            if (Text.substr(j, 2) == "=?" && EncodedWordEnd(Text, j, kind) != Text.npos) {
+            if (words.End(j, kind) != Text.npos) {
                 i = j;
                 continue;
             }
@@ -108,19 +110,49 @@ std::string JoinEncodedWords(std::string_view Text) {
     return result;
 }
 
+namespace {
+
+// Raw bytes that are mostly UTF-8, as a UTF-8 text damaged on its way: more well-formed sequences of two bytes or more
+// than bytes that belong to none.
+bool MostlyUtf8(std::string_view bytes) {
+    size_t good = 0, bad = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const size_t length = c < 0x80                 ? 1
+                              : c >= 0xC2 && c <= 0xDF ? 2
+                              : c >= 0xE0 && c <= 0xEF ? 3
+                              : c >= 0xF0 && c <= 0xF4 ? 4
+                                                       : 0;
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (size_t k = 1; whole && k < length; ++k) whole = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+        if (whole) {
+            good += length > 1;
+            i += length;
+        } else {
+            ++bad;
+            ++i;
+        }
+    }
+    return good > 0 && good >= bad;
+}
+
+}  // namespace
+
 std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view Charset, bool* Failed) {
     if (IsAscii(Bytes)) return Widen(Bytes);
     if (auto text = TryUtf8Decode(Bytes)) return std::move(*text);
+    // A charset the mail names reads its own bytes; only without one is damaged UTF-8 taken for UTF-8.
     const TCharset charset(Charset);
     std::u16string text;
     if (charset.Known() && charset.AsciiCompatible() && charset.Decode(Bytes, text)) return text;
-    if (Failed && charset.Known() && charset.AsciiCompatible()) *Failed = true;
-    return Widen(Bytes);
+    if (Failed && (MostlyUtf8(Bytes) || (charset.Known() && charset.AsciiCompatible()))) *Failed = true;
+    return MostlyUtf8(Bytes) ? Utf8Decode(Bytes) : Widen(Bytes);
 }
 
 bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,
                         std::u16string& Result) {
     Result.clear();
+    TEncodedWordScanner<char> words(Text);
     bool failed = false;
     // Bytes of consecutive encoded words in one charset wait here, so that a character split between them is joined.
     std::string pending;
@@ -137,7 +169,7 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
     size_t i = 0;
     while (i < Text.size()) {
         TEncodedWordKind kind = TEncodedWordKind::None;
-        const size_t end = Text.substr(i, 2) == "=?" ? EncodedWordEnd(Text, i, kind) : Text.npos;
+        const size_t end = words.End(i, kind);
         if (end != Text.npos) {
             std::u16string wordCharset;
             std::string bytes;
@@ -155,7 +187,7 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         }
         flush();
         size_t next = Text.find("=?", i + 1);
-        while (next != Text.npos && EncodedWordEnd(Text, next, kind) == Text.npos) next = Text.find("=?", next + 1);
+        while (next != Text.npos && words.End(next, kind) == Text.npos) next = Text.find("=?", next + 1);
         const std::string_view plain = Text.substr(i, next == Text.npos ? Text.npos : next - i);
         Result += DecodeRawHeaderBytes(plain, Charset, &failed);
         i += plain.size();
@@ -203,8 +235,11 @@ void UnquoteString(std::u16string& Text) {
 }
 
 void QuoteIfNeeded(std::u16string& Text) {
-    if (Text.empty() || IsQuotedString(Text)) return;
-    if (std::none_of(Text.begin(), Text.end(), IsSpecial)) return;
+    if (!IsQuotedString(Text)) QuotePhrase(Text);
+}
+
+void QuotePhrase(std::u16string& Text) {
+    if (Text.empty() || std::none_of(Text.begin(), Text.end(), IsSpecial)) return;
     std::u16string result = u"\"";
     for (char16_t c : Text) {
         if (c == u'"' || c == u'\\') result += u'\\';
@@ -238,6 +273,17 @@ std::u16string GetContentMainType(std::u16string_view Text) {
 std::u16string GetContentSubType(std::u16string_view Text) {
     const size_t slash = Text.find(u'/');
     return slash == Text.npos ? u"" : std::u16string(Trim(Text.substr(slash + 1)));
+}
+
+bool IsFieldName(std::string_view Name) {
+    return !Name.empty() && std::all_of(Name.begin(), Name.end(), [](char c) { return c > 32 && c < 127; });
+}
+
+size_t FindLineBreak(std::string_view text, size_t from) {
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\n' || text[i] == '\r') return i;
+    }
+    return text.npos;
 }
 
 void ReadHeaderBlock(TStream* Stream, std::string& Block) {
@@ -312,28 +358,19 @@ bool TMimeCharsetConverter::Convert(std::string_view Bytes, std::u16string& Dest
     return Source().Decode(Bytes, Dest);
 }
 
-namespace {
-
-// The engine's own text travels as UTF-16LE bytes without byte order mark.
-std::u16string FromUtf16Bytes(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
-    return text;
-}
+static_assert(std::endian::native == std::endian::little, "UTF-16 text and its LE bytes share one layout");
 
 std::string ToUtf16Bytes(std::u16string_view text) {
     std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
     return bytes;
 }
 
-}  // namespace
+std::u16string FromUtf16Bytes(std::string_view bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
+}
 
 bool TMimeCharsetConverter::Convert(TStream* SrcStream, TStream* DstStream, int32_t, int64_t MaxChars) const {
     if (!SrcStream || !DstStream) return false;

@@ -1,6 +1,8 @@
 #include "mime/message.h"
 
+#include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "mime/header_text.h"
 #include "platform/runtime/file.h"
@@ -276,6 +278,19 @@ void TMimeMessage::BecomeMultipart() {
         } else if (!listType) {
             list->Header()->AddField(u"Content-Type", u"multipart/mixed");
         }
+        // The other Content-* fields describe the content, not the message: a list labelled with the former part's
+        // transfer encoding or file name would be misread, and the part would lose them.
+        TMimeHeader* header = list->Header();
+        std::vector<std::unique_ptr<TMimeHeaderField>> moved;
+        for (int32_t i = header->FieldsCount() - 1; i >= 0; --i) {
+            const std::u16string& name = header->GetField(i)->Name();
+            if (name.size() > 8 && SameTextWide(name.substr(0, 8), u"Content-") &&
+                !SameTextWide(name, u"Content-Type")) {
+                moved.push_back(header->GetField(i)->Clone());
+                header->DeleteField(i);
+            }
+        }
+        for (auto it = moved.rbegin(); it != moved.rend(); ++it) former->Header()->ReplaceField(std::move(*it));
         fMainPart = std::move(list);
         fMainPart->AddPart(std::move(former));
     } else {
@@ -341,17 +356,31 @@ TMimeResult TMimeMessage::AssembleMessage(TStream* Destination, std::u16string_v
                                           THeaderEncoding AHeaderEncoding, std::u16string_view ABodyEncoding,
                                           std::u16string_view AAttachEncoding, bool bAssembleSource) {
     if (!fMainPart) return 3;
+    // Parts are written straight into the destination; a failure takes back what they wrote.
+    const int64_t start = Destination ? Destination->Position() : 0;
+    const bool appending = Destination && start == Destination->Size();
     try {
         if (FRequestReadReceipt) SetRequestReadReceipt(true);
         if (FRequestDeliveryReceipt) SetRequestDeliveryReceipt(true);
         const std::u16string charset = !ACharset.empty()  ? std::u16string(ACharset)
                                        : !Charset.empty() ? Charset
                                                           : u"us-ascii";
+        // The writer labels bodies with Content fields, which readers honour only under MIME-Version.
+        if (!fMainPart->GetHeaderField(u"MIME-Version")) fMainPart->Header()->SetField(u"MIME-Version", u"1.0");
         // The arguments may be this message's own settings, which the receipts above do not touch.
         const std::u16string body(ABodyEncoding), attach(AAttachEncoding);
+        // A parsed mail comes out about as large as it came in: room for that at once spares the copies of growing.
+        const size_t parsed = fMainPart->fSourceHeader.size() + fMainPart->fSourceBody.size();
+        if (auto* memory = dynamic_cast<TCustomMemoryMIMEStream*>(Destination); memory && parsed > (1 << 16)) {
+            memory->Reserve(static_cast<int32_t>(std::min<size_t>(parsed + parsed / 16, INT32_MAX)));
+        }
         return fMainPart->Assemble(Destination, charset, AHeaderEncoding, body, attach, bAssembleSource);
     } catch (...) {
         Clear(true);
+        if (appending) {
+            Destination->SetSize(start);
+            Destination->SetPosition(start);
+        }
         throw;
     }
 }

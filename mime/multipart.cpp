@@ -8,27 +8,6 @@
 #include "platform/security/random.h"
 
 namespace orn {
-namespace {
-
-std::string ToUtf16Bytes(std::u16string_view text) {
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
-std::u16string FromUtf16Bytes(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
-    return text;
-}
-
-}  // namespace
 
 // ---- TMimeMultipart ----
 
@@ -240,11 +219,44 @@ void TMimeTextPart::SetCharSet(std::u16string_view Value) {
     field->AddParam(u"charset", Value);
 }
 
+namespace {
+
+// Bytes of the charset as UTF-16LE bytes. UTF-8 and the sets of one byte per character are read a piece at a time,
+// cut between characters, so that a long text is not held once more as a whole.
+bool DecodeToUtf16Bytes(std::string_view bytes, const TCharset& charset, std::string& out) {
+    const std::u16string_view name = charset.Name();
+    const bool utf8 = name == u"utf-8";
+    const bool singleByte = name == u"iso-8859-1" || name == u"us-ascii" || name.starts_with(u"iso-8859-") ||
+                            name.starts_with(u"windows-125") || name.starts_with(u"koi8-");
+    std::u16string text;
+    if (!utf8 && !singleByte) {
+        const bool ok = charset.Decode(bytes, text);
+        out = ToUtf16Bytes(text);
+        return ok;
+    }
+    constexpr size_t kPiece = 1 << 16;
+    out.clear();
+    out.reserve(2 * bytes.size());
+    bool ok = true;
+    while (!bytes.empty()) {
+        size_t end = std::min(bytes.size(), kPiece);
+        // Not inside a UTF-8 sequence: back to the byte that starts one.
+        for (int back = 0; utf8 && end < bytes.size() && back < 3 && (bytes[end] & 0xC0) == 0x80; ++back) --end;
+        ok = charset.Decode(bytes.substr(0, end), text) && ok;
+        out += ToUtf16Bytes(text);
+        bytes.remove_prefix(end);
+    }
+    return ok;
+}
+
+}  // namespace
+
 TMimeResult TMimeTextPart::ConvertToText(TSharedBytes bytes) {
     const std::u16string charsetName = BodyTextCharset();
     const TCharset charset(charsetName);
+    std::string utf16;
+    bool ok = DecodeToUtf16Bytes(bytes.View(), charset, utf16);
     std::u16string text;
-    bool ok = charset.Decode(bytes.View(), text);
     // Without a charset label, 8-bit text is read the way mail programs guess it; unknown or unreadable bytes are
     // kept to be written back unchanged under their own label.
     const bool labelled =
@@ -254,9 +266,10 @@ TMimeResult TMimeTextPart::ConvertToText(TSharedBytes bytes) {
             text = std::move(*utf8);
         else
             text = Widen(bytes.View());
+        utf16 = ToUtf16Bytes(text);
     }
     if (!ok || (!charset.Known() && labelled)) fUnreadableText = bytes.empty() ? TSharedBytes("") : bytes;
-    FData = ToUtf16Bytes(text);
+    FData = std::move(utf16);
     fHasData = true;
     FDataSize = static_cast<int32_t>(FData.size());
     return 0;

@@ -108,6 +108,8 @@ void TMimePart::SetMessagePartHandler(std::unique_ptr<TMimePartHandler> Value) {
 }
 
 void TMimePart::SetMessageBodyPartHandler(std::unique_ptr<TMimePartHandler> Value) {
+    // The handler replaced may be the one that is calling; it lives on until the parse is past it.
+    fRetiredHandler = std::move(fMessageBodyPartHandler);
     fMessageBodyPartHandler = std::move(Value);
     if (fMessageBodyPartHandler) fMessageBodyPartHandler->SetMessagePart(this);
 }

@@ -83,6 +83,8 @@ public:
     virtual void SetCharSet(std::u16string_view Value) { fBodyCharset = Value; }
     const std::u16string& HeaderCharSet() const { return fHeaderCharset; }
     const std::u16string& BodyCharSet() const { return fBodyCharset; }
+    bool IgnoreHeaderNativeCharset() const { return fIgnoreHeaderNativeCharset; }
+    bool IgnoreBodyNativeCharset() const { return fIgnoreBodyNativeCharset; }
     virtual TMimeResult GetText(std::u16string& AText);
     virtual void SetText(std::u16string_view) {}
 
@@ -194,6 +196,7 @@ protected:
     std::unique_ptr<TMimePartHandler> fMessagePartHandler;
     bool fIsActivatedMessagePartHandler = false;
     std::unique_ptr<TMimePartHandler> fMessageBodyPartHandler;
+    std::unique_ptr<TMimePartHandler> fRetiredHandler;
 
     // The raw body as it was parsed, shared with the source text; it outlives the source stream.
     TSharedBytes fSourceBody;
@@ -321,6 +324,15 @@ struct TParseInput {
     TStream* Source = nullptr;
     // The boundaries of the enclosing multiparts, innermost last; any of their delimiters ends a body.
     std::vector<std::string> Boundaries;
+    // The delimiter that a multipart already found behind a child's header, so that the child's body is not searched
+    // a second time: valid for a body that starts at From under as many boundaries as Depth.
+    struct TKnownEnd {
+        size_t From = std::string::npos;
+        size_t Depth = 0;
+        size_t Start = 0;
+        size_t LineEnd = 0;
+        bool Closing = false;
+    } KnownEnd;
 };
 
 // Beyond this depth of nested multiparts parsing fails, so hostile mails cannot exhaust the stack.

@@ -10,28 +10,54 @@ namespace orn {
 namespace {
 
 // Text is written with CR LF line ends, whatever the lines ended in before.
-std::u16string CanonicalLines(std::u16string&& text) {
+template <class Char>
+std::basic_string<Char> CanonicalLines(std::basic_string<Char>&& text) {
     bool canonical = true;
     for (size_t i = 0; i < text.size() && canonical; ++i) {
-        if (text[i] == u'\r')
-            canonical = i + 1 < text.size() && text[++i] == u'\n';
-        else if (text[i] == u'\n')
+        if (text[i] == '\r')
+            canonical = i + 1 < text.size() && text[++i] == '\n';
+        else if (text[i] == '\n')
             canonical = false;
     }
     if (canonical) return std::move(text);
-    std::u16string result;
+    std::basic_string<Char> result;
     result.reserve(text.size() + text.size() / 32);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            result += u"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        } else if (text[i] == u'\n') {
-            result += u"\r\n";
+        if (text[i] == '\r') {
+            result += {'\r', '\n'};
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+            result += {'\r', '\n'};
         } else {
             result += text[i];
         }
     }
     return result;
+}
+
+// UTF-16LE text into the charset, with CR LF line ends. Charsets without state or byte order mark are converted a
+// piece at a time, so that a long text is not held once more as a whole; a piece never ends inside a surrogate pair
+// or behind a CR, whose LF may follow.
+bool EncodeLines(std::string_view utf16, const TCharset& charset, std::string& out) {
+    out.clear();
+    const size_t units = utf16.size() / 2;
+    if (!charset.AsciiCompatible()) return charset.Encode(CanonicalLines(FromUtf16Bytes(utf16)), out);
+    constexpr size_t kPiece = 16384;
+    out.reserve(units + units / 16);
+    bool ok = true;
+    std::string piece;
+    auto unit = [&](size_t i) {
+        return static_cast<char16_t>(static_cast<unsigned char>(utf16[2 * i]) |
+                                     static_cast<unsigned char>(utf16[2 * i + 1]) << 8);
+    };
+    for (size_t start = 0; start < units;) {
+        size_t end = std::min(units, start + kPiece);
+        while (end < units && end > start + 1 && (unit(end - 1) == u'\r' || (unit(end - 1) & 0xFC00) == 0xD800)) --end;
+        ok = charset.Encode(CanonicalLines(FromUtf16Bytes(utf16.substr(2 * start, 2 * (end - start)))), piece) && ok;
+        out += piece;
+        start = end;
+    }
+    return ok;
 }
 
 bool SevenBitClean(std::string_view bytes) { return ChooseTransferEncoding(bytes) == TTransferEncodingKind::SevenBit; }
@@ -54,9 +80,7 @@ bool EightBitClean(std::string_view bytes) {
 // The handler of a part at a writing event; Handled ends the writing.
 struct TAssembleHooks {
     TMimePartHandler* handler;
-    TStream* stream;
-    std::u16string_view charset;
-    THeaderEncoding encoding;
+    TAssembleContext context;
     TMimeResult result = 0;
     bool skip = false;
 
@@ -64,7 +88,7 @@ struct TAssembleHooks {
         if (!handler) return false;
         bool handled = false;
         skip = false;
-        const TMimeResult answer = AskAssembleHandler(handler, stream, charset, encoding, event, index, skip, handled);
+        const TMimeResult answer = AskAssembleHandler(handler, context, event, index, skip, handled);
         if (answer && !result) result = answer;
         return handled;
     }
@@ -111,7 +135,8 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     // once more for each level of nesting.
     TAnsiStringMIMEStream held;
     TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
-    TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
+    TAssembleHooks hooks{fMessagePartHandler.get(),
+                         {&buffer, effective, HeaderEncoding, BodyEncoding, AttachEncoding, u""}};
     if (hooks.Ask(0) || hooks.Ask(2)) {
         hooks.Ask(1);
         return hooks.result;
@@ -124,16 +149,24 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     bool converted = false;
     std::u16string charsetNote;
     if (textHeld && fUnreadableText.empty()) {
-        std::u16string text;
-        if (FDataSize != 0 || !fSourceBody.empty()) GetText(text);
+        // The text as UTF-16LE bytes: those held, or those read now.
+        TSharedBytes text;
+        if (FDataSize != 0 || !fSourceBody.empty()) {
+            if (fHasData && !fDelayedData && !IsAttachment()) {
+                text = FData;
+            } else {
+                std::u16string read;
+                GetText(read);
+                text = ToUtf16Bytes(read);
+            }
+        }
         if (!text.empty()) {
             std::string encoded;
             charsetNote = effective.empty() ? u"us-ascii" : effective;
-            const std::u16string lines = CanonicalLines(std::move(text));
             // Text that the charset cannot hold is written in UTF-8 rather than damaged.
-            if (!TCharset(charsetNote).Encode(lines, encoded)) {
+            if (!EncodeLines(text.View(), TCharset(charsetNote), encoded)) {
                 charsetNote = u"utf-8";
-                TCharset(charsetNote).Encode(lines, encoded);
+                EncodeLines(text.View(), TCharset(charsetNote), encoded);
             }
             bytes = std::move(encoded);
             converted = true;
@@ -158,6 +191,8 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     const bool ownEncoding = !cte.empty();
     if (cte.empty()) cte = IsAttachment() || (!IsText() && !IsMessage()) ? AttachEncoding : BodyEncoding;
     const bool isText = IsText() || SameTextWide(ContentType(), u"text");
+    // Attached mails, and multipart bodies that had no boundary to be read by, are never encoded anew (RFC 2045).
+    const bool composite = SameTextWide(ContentType(), u"message") || SameTextWide(ContentType(), u"multipart");
     TTransferEncodingKind kind = TTransferEncodingKind::EightBit;
     bool keepUnknown = false;
     if (delayed) {
@@ -168,29 +203,38 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
         kind = TTransferEncodingKind::QuotedPrintable;
     } else if (SameTextWide(cte, u"8bit") || SameTextWide(cte, u"binary")) {
         // Data that SMTP cannot carry as they are get an encoding that keeps them; attached messages excepted.
-        kind = EightBitClean(bytes.View()) || SameTextWide(ContentType(), u"message")
-                   ? TTransferEncodingKind::EightBit
-                   : ChooseTransferEncoding(bytes.View());
+        kind = EightBitClean(bytes.View()) || composite ? TTransferEncodingKind::EightBit
+                                                        : ChooseTransferEncoding(bytes.View());
     } else if (SameTextWide(cte, u"7bit")) {
-        // 8-bit bytes pass under 7bit only when asked to; otherwise they get an encoding that keeps them.
-        kind = SevenBitClean(bytes.View()) || Ignore7bit() ? TTransferEncodingKind::SevenBit
-                                                           : ChooseTransferEncoding(bytes.View());
+        // 8-bit bytes pass under 7bit only when asked to; otherwise, and for lines SMTP cannot carry, they get an
+        // encoding that keeps them.
+        kind = SevenBitClean(bytes.View()) || (Ignore7bit() && EightBitClean(bytes.View()))
+                   ? TTransferEncodingKind::SevenBit
+                   : ChooseTransferEncoding(bytes.View());
     } else if (!cte.empty()) {
         // An encoding this engine does not know: its label and its bytes stay as they came.
         keepUnknown = true;
     } else {
         kind = isText ? ChooseTransferEncoding(bytes.View()) : TTransferEncodingKind::Base64;
     }
-    // An attached message is never encoded anew; its own lines stay readable (RFC 2046).
-    if (SameTextWide(ContentType(), u"message") && !ownEncoding &&
-        (kind == TTransferEncodingKind::Base64 || kind == TTransferEncodingKind::QuotedPrintable)) {
-        kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;
+    // An attached message is never encoded anew; its own lines stay readable (RFC 2046). Its lines end in CR LF as
+    // those of the mail around it, or servers refuse the bare line ends.
+    const bool encoded = kind == TTransferEncodingKind::Base64 || kind == TTransferEncodingKind::QuotedPrintable;
+    const bool labelledEncoded =
+        ownEncoding && (SameTextWide(cte, u"base64") || SameTextWide(cte, u"quoted-printable"));
+    // What even then holds a NUL or a line above 998 bytes is labelled binary, the label such data need.
+    bool binary = false;
+    if (composite && !keepUnknown && !labelledEncoded) {
+        if (!EightBitClean(bytes.View())) bytes = CanonicalLines(std::string(bytes.View()));
+        if (encoded)
+            kind = SevenBitClean(bytes.View()) ? TTransferEncodingKind::SevenBit : TTransferEncodingKind::EightBit;
+        binary = kind == TTransferEncodingKind::EightBit && !EightBitClean(bytes.View());
     }
     if (!keepUnknown) {
         std::u16string name = kind == TTransferEncodingKind::Base64            ? u"base64"
                               : kind == TTransferEncodingKind::QuotedPrintable ? u"quoted-printable"
                               : kind == TTransferEncodingKind::SevenBit        ? u"7bit"
-                              : SameTextWide(cte, u"binary")                   ? u"binary"
+                              : binary || SameTextWide(cte, u"binary")         ? u"binary"
                                                                                : u"8bit";
         if (bytes.empty() && !ownEncoding && cte.empty()) name.clear();
         if (!name.empty() && !SameTextWide(name, ContentTransferEncoding())) SetContentTransferEncoding(name, false);
@@ -226,7 +270,7 @@ TMimeResult TMimePart::AssemblePart(TStream* Destination, std::u16string_view Ch
     }
     if (fMessageBodyPartHandler) {
         bool skip = false, handled = false;
-        AskAssembleHandler(fMessageBodyPartHandler.get(), &buffer, effective, HeaderEncoding, 11, -1, skip, handled);
+        AskAssembleHandler(fMessageBodyPartHandler.get(), hooks.context, 11, -1, skip, handled);
     }
     hooks.Ask(11);
     hooks.Ask(1);
@@ -251,7 +295,8 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
     const std::u16string effective = ownCharset.empty() ? std::u16string(Charset) : ownCharset;
     TAnsiStringMIMEStream held;
     TStream& buffer = fMessagePartHandler ? static_cast<TStream&>(held) : *Destination;
-    TAssembleHooks hooks{fMessagePartHandler.get(), &buffer, effective, HeaderEncoding};
+    TAssembleHooks hooks{fMessagePartHandler.get(),
+                         {&buffer, effective, HeaderEncoding, BodyEncoding, AttachEncoding, u""}};
     if (hooks.Ask(0)) {
         hooks.Ask(1);
         return hooks.result;
@@ -266,6 +311,7 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
         boundary = GenerateBoundary();
         SetBoundary(boundary);
     }
+    hooks.context.Boundary = boundary;
     if (!signedBody && !effective.empty()) {
         if (TMimeHeaderField* type = HeaderContentTypeField()) {
             if (type->GetParamValue(u"charset") != effective) type->SetParamValue(u"charset", effective);

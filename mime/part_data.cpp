@@ -8,27 +8,6 @@
 #include "platform/runtime/text.h"
 
 namespace orn {
-namespace {
-
-std::string ToUtf16Bytes(std::u16string_view text) {
-    std::string bytes(text.size() * 2, '\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(text[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
-    }
-    return bytes;
-}
-
-std::u16string FromUtf16Bytes(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                        static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    }
-    return text;
-}
-
-}  // namespace
 
 // ---- Data ----
 
@@ -69,7 +48,10 @@ TSharedBytes TMimePart::DecodeBody(bool raw) {
     decoder->ReInit(&source, static_cast<int32_t>(body.size()), 0);
     TAnsiStringMIMEStream out;
     out.SetMemoryDelta(static_cast<int32_t>(std::min<size_t>(body.size(), 1024000)));
-    out.Reserve(decoder->GetDecodedSize(static_cast<int32_t>(body.size())));
+    // Room for the most the body can give, so that the decoded data are never moved: a Base64 body gives three bytes
+    // for four characters, the others no more bytes than they have.
+    const bool base64 = SameTextWide(cte, u"base64");
+    out.Reserve(static_cast<int32_t>(base64 ? body.size() / 4 * 3 + 3 : body.size()));
     decoder->_CopyTo(&out, 0);
     return out.Share();
 }

@@ -47,9 +47,10 @@ TMimeResult TMimePartHandler::DispatchParseEvent(TStream* Stream, std::u16string
     }
     if (fMessagePart->IsActivatedMessagePartHandler() || (fIsError && Event != 15)) return fResultCode;
     try {
-        const TMimeResult answer =
-            OnParseEvent(Stream, Boundary, fMessagePart->HeaderCharSet(), fMessagePart->BodyCharSet(),
-                         fMessagePart->Options(), false, false, bActivatePartHandlers, Event, Index, WantData, Handled);
+        const TMimeResult answer = OnParseEvent(
+            Stream, Boundary, fMessagePart->HeaderCharSet(), fMessagePart->BodyCharSet(), fMessagePart->Options(),
+            fMessagePart->IgnoreHeaderNativeCharset(), fMessagePart->IgnoreBodyNativeCharset(), bActivatePartHandlers,
+            Event, Index, WantData, Handled);
         fResultCode = answer;
         if (answer > 0) {
             fIsError = answer > 1;
@@ -96,13 +97,13 @@ TMimePartHandlerRegistry& MimePartHandlers() {
     return registry;
 }
 
-TMimeResult AskAssembleHandler(TMimePartHandler* Handler, TStream* Stream, std::u16string_view Charset,
-                               THeaderEncoding HeaderEncoding, int32_t Event, int32_t Index, bool& Skip,
-                               bool& Handled) {
+TMimeResult AskAssembleHandler(TMimePartHandler* Handler, const TAssembleContext& Context, int32_t Event, int32_t Index,
+                               bool& Skip, bool& Handled) {
     Skip = false;
     Handled = false;
     if (!Handler) return 0;
-    return Handler->OnAssembleEvent(Stream, Charset, HeaderEncoding, u"", u"", Event, Index, u"", Skip, Handled);
+    return Handler->OnAssembleEvent(Context.Stream, Context.Charset, Context.HeaderEncoding, Context.BodyEncoding,
+                                    Context.AttachEncoding, Event, Index, Context.Boundary, Skip, Handled);
 }
 
 }  // namespace orn

@@ -111,8 +111,18 @@ TMimePartHandlerRegistry& MimePartHandlers();
 // The preamble of a top-level multipart.
 inline constexpr const char* kMimePreamble = "This is a multi-part message in MIME format.";
 
+// What a writer hands its handler at every event.
+struct TAssembleContext {
+    TStream* Stream = nullptr;
+    std::u16string_view Charset;
+    THeaderEncoding HeaderEncoding = heAutoDetect;
+    std::u16string_view BodyEncoding;
+    std::u16string_view AttachEncoding;
+    std::u16string_view Boundary;
+};
+
 // Asks a part's handler at an assembly event; answers its result. Without handler: 0, nothing skipped.
-TMimeResult AskAssembleHandler(TMimePartHandler* Handler, TStream* Stream, std::u16string_view Charset,
-                               THeaderEncoding HeaderEncoding, int32_t Event, int32_t Index, bool& Skip, bool& Handled);
+TMimeResult AskAssembleHandler(TMimePartHandler* Handler, const TAssembleContext& Context, int32_t Event, int32_t Index,
+                               bool& Skip, bool& Handled);
 
 }  // namespace orn

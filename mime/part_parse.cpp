@@ -39,7 +39,7 @@ int MatchDelimiter(std::string_view text, size_t line, const std::vector<std::st
             lineEnd = p;
             return i;
         }
-        // A lone CR ends the line too: the writer makes it CR LF.
+        // A line ends in CR LF, LF or a lone CR, as readers take it.
         if (text[p] == '\n' || text[p] == '\r') {
             lineEnd = p + (text.substr(p, 2) == "\r\n" ? 2 : 1);
             return i;
@@ -56,15 +56,13 @@ int FindDelimiter(std::string_view text, size_t from, const std::vector<std::str
         const int match = MatchDelimiter(text, line, boundaries, closing, lineEnd);
         if (match >= 0) {
             start = line;
-            if (line > from && text[line - 1] == '\n') {
+            if (line > from && (text[line - 1] == '\n' || text[line - 1] == '\r')) {
                 --start;
-                if (start > from && text[start - 1] == '\r') --start;
-            } else if (line > from && text[line - 1] == '\r') {
-                --start;
+                if (text[start] == '\n' && start > from && text[start - 1] == '\r') --start;
             }
             return match;
         }
-        // A line begins after LF and after a lone CR.
+        // The next "--" at the start of a line.
         size_t next = text.find("--", line + 1);
         while (next != text.npos && text[next - 1] != '\n' && text[next - 1] != '\r') next = text.find("--", next + 1);
         if (next == text.npos) break;
@@ -195,7 +193,17 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
     const size_t start = std::min(Position, text.size());
     size_t end = text.size(), lineEnd = 0;
     bool closing = false;
-    if (!Input.Boundaries.empty()) FindDelimiter(text, start, Input.Boundaries, end, lineEnd, closing);
+    // The delimiter found from the header's start serves unless it lay inside the header block: a header whose empty
+    // line is the line break of the delimiter line that follows.
+    if (Input.KnownEnd.From == start && Input.KnownEnd.Depth == Input.Boundaries.size() &&
+        Input.KnownEnd.Start >= start) {
+        end = Input.KnownEnd.Start;
+        lineEnd = Input.KnownEnd.LineEnd;
+        closing = Input.KnownEnd.Closing;
+    } else if (!Input.Boundaries.empty()) {
+        FindDelimiter(text, start, Input.Boundaries, end, lineEnd, closing);
+    }
+    Input.KnownEnd.From = std::string::npos;
     fStream = Input.Source;
     fStreamPosBegin = static_cast<int32_t>(Input.Origin + start);
     fBodyLen = static_cast<int32_t>(end - start);
@@ -224,9 +232,12 @@ TMimeResult TMimePart::ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInpu
         SetMessageBodyPartHandler(hc->Create ? hc->Create(params) : std::make_unique<TMimePartHandler>());
         bool bodyWants = false, bodyHandled = false;
         fMessageBodyPartHandler->DispatchParseEvent(Input.Source, u"", 10, -1, false, bodyWants, bodyHandled);
+        // A handler that unset itself at that event declines the body: the next classes are asked.
+        if (!fMessageBodyPartHandler) continue;
         wantData = wantData || bodyWants;
         break;
     }
+    fRetiredHandler.reset();
     if ((fOptions & mpoLoadData) || wantData) {
         if (wantData) fOptions |= mpoLoadData;
         const bool delayed = fOptions & mpoDelayDataDecode;
@@ -277,30 +288,30 @@ TMimeResult TMimeTextPart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParse
     return result;
 }
 
-// Where the header block of a part ends: behind its empty line, or at `limit` when the lines up to it all look like
-// header lines (a part without body). `headerEnd` == `from` means the part has no header.
+// Where the header block of a part ends: behind its empty line, or at the first line that is neither a field nor a
+// continuation, where the body then begins, as readers take it. A first line "From " (a mailbox's separator) belongs
+// to the header. Never past `limit`. `from` itself when the part has no header.
 size_t MimeHeaderBlockEnd(std::string_view text, size_t from, size_t limit) {
-    if (text.substr(from, 2) == "\r\n") return from + 2;
-    if (text.substr(from, 1) == "\n") return from + 1;
-    for (size_t i = text.find('\n', from); i != text.npos && i < limit; i = text.find('\n', i + 1)) {
-        if (text.substr(i + 1, 1) == "\n") return std::min(i + 2, limit);
-        if (text.substr(i + 1, 2) == "\r\n") return std::min(i + 3, limit);
-    }
-    // No empty line before the limit: the header is the run of header lines at the start, and the body follows it.
+    // Lines end in CR LF, LF or a lone CR; two line ends in a row are the empty line.
+    auto lineEnd = [&](size_t at) -> size_t {
+        if (text.substr(at, 2) == "\r\n") return 2;
+        return at < text.size() && (text[at] == '\n' || text[at] == '\r') ? 1 : 0;
+    };
+    limit = std::min(limit, text.size());
     size_t line = from;
     while (line < limit) {
-        size_t end = text.find('\n', line);
-        end = end == text.npos || end >= limit ? limit : end + 1;
-        std::string_view content = text.substr(line, end - line);
-        while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.remove_suffix(1);
-        const bool continuation = line > from && !content.empty() && (content[0] == ' ' || content[0] == '\t');
-        const size_t colon = content.find(':');
-        const bool field =
-            colon != content.npos && colon > 0 && content.substr(0, colon).find_first_of(" \t") == content.npos;
-        if (!continuation && !field) break;
-        line = end;
+        if (const size_t n = lineEnd(line)) return std::min(line + n, limit);
+        const size_t end = std::min(std::min(FindLineBreak(text, line), text.size()), limit);
+        const std::string_view content = text.substr(line, end - line);
+        const bool continuation = line > from && (content[0] == ' ' || content[0] == '\t');
+        std::string_view name = content.substr(0, content.find(':'));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+        const bool field = name.size() < content.size() && IsFieldName(name);
+        const bool mailbox = line == from && content.starts_with("From ");
+        if (!continuation && !field && !mailbox) return line;
+        line = end + lineEnd(end);
     }
-    return line;
+    return std::min(line, limit);
 }
 
 TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TParseInput& Input, size_t& Position,
@@ -309,6 +320,7 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
                                       bool IgnoreHeaderNativeCharset, bool IgnoreBodyNativeCharset,
                                       bool bActivatePartHandlers, int Depth) {
     if (Depth >= kMaxMimeNesting) throw EMimeError(u"MIME parts are nested too deeply");
+    Input.KnownEnd.From = std::string::npos;
     Clear();
     SetOptions(AOptions);
     fHeader = Header ? std::move(Header) : std::make_unique<TMimeHeader>();
@@ -358,9 +370,11 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
             std::unique_ptr<TMimePart> child = CreatePartForHeader(header.get(), fMessage, this);
             if (!child) child = std::make_unique<TMimePart>(fMessage, this);
             size_t childPosition = headerEnd;
+            Input.KnownEnd = {headerEnd, Input.Boundaries.size(), nextStart, nextEnd, nextClosing};
             result = child->ParseFrom(std::move(header), Input, childPosition, u"\r\n--", HeaderCharset, BodyCharset,
                                       fOptions, IgnoreHeaderNativeCharset, IgnoreBodyNativeCharset,
                                       bActivatePartHandlers, Depth + 1);
+            Input.KnownEnd.From = std::string::npos;
             child->fSourceHeader = Input.Data.Slice(position, headerEnd - position);
             fParts.push_back(std::move(child));
             match = FindDelimiter(text, childPosition, Input.Boundaries, start, lineEnd, closing);

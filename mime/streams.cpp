@@ -93,24 +93,15 @@ TSharedBytes TCustomMemoryMIMEStream::Share() const {
     return TSharedBytes(std::const_pointer_cast<const std::string>(fMemory), View());
 }
 
-char* TCustomMemoryMIMEStream::Writable(size_t needed) {
-    size_t capacity = fMemory ? fMemory->size() : 0;
-    if (needed > capacity) {
-        size_t grown = capacity ? 2 * capacity : fMemoryDelta;
-        grown = std::max(grown, needed);
-        const size_t delta = fMemoryDelta;
-        grown = (grown + delta - 1) / delta * delta;
-        capacity = grown;
-    }
+std::string& TCustomMemoryMIMEStream::Own(size_t capacity) {
     // Shared memory is copied before it changes, so that readers keep what they were given.
-    if (!fMemory || fMemory.use_count() > 1 || capacity != fMemory->size()) {
+    if (!fMemory || fMemory.use_count() > 1 || fMemory->capacity() < capacity) {
         auto memory = std::make_shared<std::string>();
-        memory->reserve(capacity);
-        if (fMemory) memory->append(fMemory->data(), std::min<size_t>(fSize, capacity));
-        memory->resize(capacity);
+        memory->reserve(std::max<size_t>(capacity, fSize));
+        if (fMemory) memory->append(fMemory->data(), fSize);
         fMemory = std::move(memory);
     }
-    return fMemory->data();
+    return *fMemory;
 }
 
 int64_t TCustomMemoryMIMEStream::Read(void* Buffer, int64_t Count) {
@@ -124,8 +115,17 @@ int64_t TCustomMemoryMIMEStream::Read(void* Buffer, int64_t Count) {
 int64_t TCustomMemoryMIMEStream::Write(const void* Buffer, int64_t Count) {
     if (Count <= 0 || !Buffer) return 0;
     const int64_t end = fPosition + Count;
-    char* memory = Writable(ToMemorySize(std::max(end, fSize)));
-    std::memcpy(memory + fPosition, Buffer, Count);
+    if (end > fCapacity) {
+        // Doubling, at least what is needed, rounded up by the delta.
+        const int64_t delta = fMemoryDelta;
+        const int64_t grown = std::max(fCapacity ? 2 * fCapacity : delta, end);
+        fCapacity = (grown + delta - 1) / delta * delta;
+    }
+    std::string& memory = Own(ToMemorySize(fCapacity));
+    const char* bytes = static_cast<const char*>(Buffer);
+    const int64_t overwritten = std::min(Count, fSize - fPosition);
+    std::memcpy(memory.data() + fPosition, bytes, overwritten);
+    memory.append(bytes + overwritten, Count - overwritten);
     fPosition = end;
     fSize = std::max(fSize, end);
     return Count;
@@ -148,7 +148,7 @@ void TCustomMemoryMIMEStream::SetSize(int64_t NewSize) {
     auto memory = std::make_shared<std::string>(View().substr(0, NewSize));
     memory->resize(ToMemorySize(NewSize));
     fMemory = std::move(memory);
-    fSize = NewSize;
+    fSize = fCapacity = NewSize;
     if (fSize == 0)
         fPosition = 0;
     else if (fPosition > fSize - 1)
@@ -161,9 +161,8 @@ void TCustomMemoryMIMEStream::SetCapacity(int64_t Value) {
         SetSize(Value);
         return;
     }
-    auto memory = std::make_shared<std::string>(View());
-    memory->resize(ToMemorySize(Value));
-    fMemory = std::move(memory);
+    fCapacity = Value;
+    Own(ToMemorySize(Value));
 }
 
 void TCustomMemoryMIMEStream::Reserve(int32_t Count) {
@@ -175,15 +174,17 @@ void TCustomMemoryMIMEStream::Clear(int64_t NewCapacity) {
     NewCapacity = std::max<int64_t>(NewCapacity, 0);
     fSize = 0;
     fPosition = 0;
-    if (NewCapacity != Capacity()) {
-        fMemory = NewCapacity ? std::make_shared<std::string>(ToMemorySize(NewCapacity), '\0') : nullptr;
-    }
+    fMemory = nullptr;
+    fCapacity = NewCapacity;
+    if (NewCapacity) Own(ToMemorySize(NewCapacity));
 }
 
 void TCustomMemoryMIMEStream::SetMemory(std::string Value, int64_t ASize) {
     const int64_t length = Value.size();
-    fMemory = std::make_shared<std::string>(std::move(Value));
     fSize = ASize > 0 && ASize <= length ? ASize : length;
+    fCapacity = length;
+    Value.resize(fSize);
+    fMemory = std::make_shared<std::string>(std::move(Value));
     fPosition = 0;
 }
 
@@ -250,7 +251,7 @@ uint8_t TCustomMemoryMIMEStream::GetByte(int64_t Index) const {
 
 void TCustomMemoryMIMEStream::SetByte(int64_t Index, uint8_t Value) {
     if (Index < 1 || Index > fSize) return;
-    Writable(fMemory->size())[Index - 1] = static_cast<char>(Value);
+    Own(fCapacity)[Index - 1] = static_cast<char>(Value);
 }
 
 uint16_t TCustomMemoryMIMEStream::GetWord(int64_t Index) const {
@@ -263,7 +264,7 @@ uint16_t TCustomMemoryMIMEStream::GetWord(int64_t Index) const {
 void TCustomMemoryMIMEStream::SetWord(int64_t Index, uint16_t Value) {
     const int64_t at = (Index - 1) * 2;
     if (Index < 1 || at >= fSize) return;
-    char* memory = Writable(fMemory->size());
+    char* memory = Own(fCapacity).data();
     memory[at] = static_cast<char>(Value & 0xFF);
     if (at + 1 < fSize) memory[at + 1] = static_cast<char>(Value >> 8);
 }

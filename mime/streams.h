@@ -66,7 +66,7 @@ public:
     int64_t Size() override { return fSize; }
     TSharedBytes ReadToEnd() override;
 
-    int64_t Capacity() override { return fMemory ? static_cast<int64_t>(fMemory->size()) : 0; }
+    int64_t Capacity() override { return fCapacity; }
     void SetCapacity(int64_t Value) override;
     void Squeeze() override { SetCapacity(fSize); }
     void Reserve(int32_t Count) override;
@@ -97,11 +97,15 @@ public:
     void SetWord(int64_t Index, uint16_t Value);
 
 protected:
-    char* Writable(size_t needed);
+    // The memory, owned by this stream alone and able to hold `capacity` bytes without moving.
+    std::string& Own(size_t capacity);
 
     int64_t fSize = 0;
     int64_t fPosition = 0;
-    std::shared_ptr<std::string> fMemory;  // its length is the capacity
+    // Holds exactly the fSize bytes of data; the capacity is reserved behind them but never filled, so that growing
+    // costs no clearing of memory.
+    std::shared_ptr<std::string> fMemory;
+    int64_t fCapacity = 0;
     int32_t fMemoryDelta = 8192;
 };
 

@@ -38,12 +38,6 @@ size_t HeaderEnd(std::string_view bytes) {
     return std::string_view::npos;
 }
 
-// The first CR or LF from `from` on, or the end.
-size_t FindLineBreak(std::string_view bytes, size_t from) {
-    while (from < bytes.size() && bytes[from] != '\r' && bytes[from] != '\n') ++from;
-    return from;
-}
-
 }  // namespace
 
 std::string ReadHeaderText(TStream& message) {
@@ -112,7 +106,7 @@ void TDotStuffer::Write(std::string_view bytes) {
             FOut(".");
             run = at;
         }
-        at = FindLineBreak(bytes, at);
+        at = std::min(FindLineBreak(bytes, at), bytes.size());
         if (at == bytes.size()) {
             FAtLineStart = false;
             break;

@@ -108,19 +108,22 @@ bool HasLoneSurrogate(std::u16string_view text) {
 // Characters above the limit become "?"; a surrogate pair becomes one.
 bool EncodeSingleBytes(std::u16string_view text, char16_t limit, std::string& bytes) {
     bool ok = true;
-    bytes.reserve(bytes.size() + text.size());
+    const size_t start = bytes.size();
+    bytes.resize(start + text.size());
+    char* out = bytes.data() + start;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] <= limit) {
-            bytes += static_cast<char>(text[i]);
+            *out++ = static_cast<char>(text[i]);
             continue;
         }
         ok = false;
-        bytes += '?';
+        *out++ = '?';
         if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             ++i;
         }
     }
+    bytes.resize(out - bytes.data());
     return ok;
 }
 

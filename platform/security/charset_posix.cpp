@@ -33,31 +33,31 @@ bool SystemDecode(const TSystemCharset& charset, std::string_view bytes, std::u1
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     size_t done = 0;
-    auto flush = [&](char* end) { done = end - out.data(); };
-    while (true) {
+    while (inLeft > 0) {
         char* outPtr = out.data() + done;
         size_t outLeft = out.size() - done;
-        const size_t result = inLeft == 0 ? iconv(converter.Get(), nullptr, nullptr, &outPtr, &outLeft)
-                                          : iconv(converter.Get(), &in, &inLeft, &outPtr, &outLeft);
-        flush(outPtr);
-        if (result != static_cast<size_t>(-1)) {
-            if (inLeft == 0) break;
-            continue;
-        }
+        const size_t result = iconv(converter.Get(), &in, &inLeft, &outPtr, &outLeft);
+        done = outPtr - out.data();
+        if (result != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) {
             out.resize(out.size() * 2);
-        } else {
-            // An invalid or incomplete sequence: one replacement character for its first byte, then go on.
-            ok = false;
-            if (out.size() - done < 2) out.resize(out.size() * 2);
-            out[done] = '\xFD';
-            out[done + 1] = '\xFF';
-            done += 2;
-            ++in;
-            --inLeft;
-            if (inLeft == 0) break;
+            continue;
         }
+        // An invalid or incomplete sequence: one replacement character for its first byte, then go on.
+        ok = false;
+        if (out.size() - done < 2) out.resize(out.size() * 2);
+        out[done] = '\xFD';
+        out[done + 1] = '\xFF';
+        done += 2;
+        ++in;
+        --inLeft;
     }
+    // Sets with combining marks hold back their last character until they are told that the text ends.
+    if (out.size() - done < 16) out.resize(out.size() + 16);
+    char* endPtr = out.data() + done;
+    size_t endLeft = out.size() - done;
+    iconv(converter.Get(), nullptr, nullptr, &endPtr, &endLeft);
+    done = endPtr - out.data();
     text.resize(done / 2);
     for (size_t i = 0; i < text.size(); ++i) {
         text[i] = static_cast<char16_t>(static_cast<unsigned char>(out[2 * i]) |

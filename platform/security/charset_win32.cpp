@@ -102,7 +102,8 @@ bool SystemEncode(const TSystemCharset& charset, std::u16string_view text, std::
     if (!IsValidCodePage(page)) return false;
     const bool flagged = !TakesNoFlags(page);
     BOOL usedDefault = FALSE;
-    bytes.resize(4 * text.size() + 16);
+    // Room for the worst case: a stateful set may need its shift sequences (six bytes) around every character.
+    bytes.resize(8 * text.size() + 16);
     const int count =
         WideCharToMultiByte(page, flagged ? WC_NO_BEST_FIT_CHARS : 0, Wide(text.data()), text.size(), bytes.data(),
                             bytes.size(), flagged ? "?" : nullptr, flagged ? &usedDefault : nullptr);

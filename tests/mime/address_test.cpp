@@ -43,6 +43,9 @@ TEST(MailAddressList, ParsesTheAddressesOfAField) {
         {"group", u"friends: a@b, c@d;", {{u"", u"a@b"}, {u"", u"c@d"}}},
         {"Latin-1 word", u"=?iso-8859-1?Q?J=F6rg?= <j@x>", {{u"Jörg", u"j@x"}}},
         {"bare word", u"nobody", {}},
+        {"addresses separated by a blank", u"a@x.de b@x.de", {{u"", u"a@x.de"}, {u"", u"b@x.de"}}},
+        {"a name without brackets", u"John a@x.de", {{u"John", u"a@x.de"}}},
+        {"blanks beside dots and at signs", u"john . doe @ x.de", {{u"", u"john.doe@x.de"}}},
     };
     for (const auto& c : cases) {
         TMailAddressList list;
@@ -70,6 +73,7 @@ TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
         {"Q word escapes specials", u"Müller, Hans", heQuotedPrintable,
          "To: =?utf-8?Q?M=C3=BCller=2C=20Hans?= <j@x.de>\r\n"},
         {"line break", u"Bob\r\nBcc: x@y", heAutoDetect, "To: \"Bob  Bcc: x@y\" <j@x.de>\r\n"},
+        {"quotes that belong to the name", u"\"q\"", heAutoDetect, "To: \"\\\"q\\\"\" <j@x.de>\r\n"},
     };
     for (const auto& c : cases) {
         TMailAddressList list;
@@ -80,6 +84,34 @@ TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
         TMailAddressList back;
         back.Parse(test::test_detail::Body(text));
         ASSERT_EQ(back.Count(), 1) << c.name;
+        std::u16string alias = c.alias;
+        for (char16_t& ch : alias) ch = ch == u'\r' || ch == u'\n' ? u' ' : ch;
+        EXPECT_EQ(back.GetAddress(0)->Alias(), alias) << c.name;
+    }
+}
+
+TEST(MailAddressList, LongNamesNeverEndTheHeader) {
+    const std::u16string names[] = {u"Dr. A. Meier " + std::u16string(90, u'x'), u"A " + std::u16string(997, u'x'),
+                                    u"Müller " + std::u16string(120, u'y') + u" Süd"};
+    for (const bool longLines : {false, true}) {
+        for (const auto& name : names) {
+            TMimeMessage message(true, u"");
+            message.ExtendedOptions = longLines ? kAllExtendedOptions : 0;
+            message.From()->AddAddress(name, u"a@x.de");
+            auto group = std::make_unique<TMailAddressGroup>();
+            group->SetName(name);
+            group->AddAddress(u"", u"g@x.de");
+            message.To_()->AddGroup(std::move(group));
+            message.SetSubject(u"Betreff");
+            const std::string mail = test::WriteMail(message);
+            const std::string header = mail.substr(0, mail.find("\r\n\r\n"));
+            EXPECT_NE(header.find("Subject: Betreff"), std::string::npos) << longLines << "\n" << mail;
+            auto back = test::ParseMail(mail);
+            ASSERT_EQ(back->From()->Count(), 1);
+            EXPECT_EQ(back->From()->GetAddress(0)->Alias(), name) << longLines;
+            ASSERT_EQ(back->To_()->GroupsCount(), 1);
+            EXPECT_EQ(back->To_()->GetGroupName(0), name) << longLines;
+        }
     }
 }
 
@@ -89,8 +121,14 @@ TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
         std::u16string address;
         TMimeResult expected;
     } cases[] = {
-        {u"To", u"jörg@x.de", 1}, {u"To", u"a\rb@x.de", 1}, {u"To", u"", 1},
-        {u"Return-Path", u"", 0}, {u"To", u"a@x.de", 0},
+        {u"To", u"jörg@x.de", 1},
+        {u"To", u"a\rb@x.de", 1},
+        {u"To", u"", 1},
+        {u"Return-Path", u"", 0},
+        {u"To", u"a@x.de", 0},
+        {u"To", u"\"john doe\"@x.de", 0},
+        {u"To", u"john doe@x.de", 1},
+        {u"To", u"\"john\tdoe\"@x.de", 1},
     };
     for (const auto& c : cases) {
         TMailAddressList list;
@@ -98,11 +136,16 @@ TEST(MailAddressList, AddressesWithControlsOrNonAsciiFailTheWriting) {
         std::string text;
         EXPECT_EQ(list.Assemble(c.field, text, u"utf-8", heAutoDetect, false), c.expected);
         EXPECT_EQ(text.find('?'), std::string::npos);
+        // A control in a refused address is written as a blank: no line of the caller's making.
+        EXPECT_EQ(text.find_first_of("\r\n"), text.size() - 2) << text;
     }
     TMailAddressList returnPath(u"<>");
     std::string text;
     EXPECT_EQ(returnPath.Assemble(u"Return-Path", text, u"utf-8", heAutoDetect, false), 0);
     EXPECT_EQ(text, "Return-Path: <>\r\n");
+    TMailAddressList commented(u"(Vertrieb) a@b.de");
+    EXPECT_EQ(commented.Assemble(u"To", text, u"utf-8", heAutoDetect, false), 0);
+    EXPECT_EQ(text, "To: a@b.de (Vertrieb)\r\n");
 }
 
 TEST(MailAddressList, CloneReversesAndGroupsWriteInOrder) {

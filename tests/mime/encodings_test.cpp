@@ -53,7 +53,8 @@ TEST(QuotedPrintable, DecodesSoftBreaksPaddingAndKeepsBadEscapes) {
         {"transport padding", "a=  \r\nb", "ab"},
         {"lower-case digits", "=4a", "J"},
         {"not an escape", "=G1", "=G1"},
-        {"escape cut off", "a=", "a="},
+        {"a soft break at the very end", "a=", "a"},
+        {"a soft break and a CR at the very end", "a=\r", "a"},
         {"hard break and blanks", "a  \r\nb", "a  \r\nb"},
     };
     for (const auto& c : cases)
@@ -93,6 +94,45 @@ TEST(Base64, DecodesUnpaddedGroupsAndGoesOnAfterPadding) {
     // A body longer than one read block.
     std::string big(10000, 'Q');
     EXPECT_EQ(Decode<TBase64Stream>(big, big.size()).size(), 7500u);
+}
+
+// Data written in pieces of any size and read back in pieces of any size come back whole; the encoded lines keep
+// the limits of each encoding.
+template <class Codec>
+void RoundTripInPieces(size_t lineLimit) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245 + 12345, seed >> 8; };
+    const std::string alphabets[] = {"ab =\r\n\t", std::string("\x00\xFF\r\n =.", 8), "abcdefghij"};
+    for (int round = 0; round < 60; ++round) {
+        const std::string& alphabet = alphabets[round % 3];
+        std::string data(next() % 5000, '\0');
+        for (char& c : data) c = alphabet[next() % alphabet.size()];
+        TAnsiStringMIMEStream encoded;
+        {
+            Codec encoder(&encoded, -1, 0);
+            for (size_t at = 0; at < data.size();) {
+                const size_t piece = std::min<size_t>(data.size() - at, 1 + next() % 300);
+                encoder.Write(data.data() + at, piece);
+                at += piece;
+            }
+            encoder.Flush();
+        }
+        const std::string text = encoded.AnsiData();
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            ASSERT_LE(end - start, lineLimit) << round;
+        TAnsiStringMIMEStream source(text);
+        Codec decoder(&source, static_cast<int32_t>(text.size()), 0);
+        std::string back;
+        char buffer[400];
+        for (int64_t got; (got = decoder.Read(buffer, 1 + next() % sizeof buffer)) > 0;) back.append(buffer, got);
+        ASSERT_EQ(back, data) << round;
+    }
+}
+
+TEST(TransferEncodings, DataComeBackWholeWhateverThePieces) {
+    RoundTripInPieces<TQuotedPrintableStream>(71);
+    RoundTripInPieces<TBase64Stream>(64);
 }
 
 TEST(SevenBit, ClearsTheHighBitUnlessPassingThrough) {

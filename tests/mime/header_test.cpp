@@ -35,11 +35,35 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
          u"<https://x.de/u;id=1>", "List-Unsubscribe: <https://x.de/u;id=1>\r\n", ""},
         {"a comment is not the encoding", Lines({"Content-Transfer-Encoding: 8bit (old)", "", "x"}),
          u"Content-Transfer-Encoding", u"8bit", "", ""},
+        {"a word longer than any line",
+         Lines({"Subject: =?utf-8?Q?" +
+                    [] {
+                        std::string q;
+                        for (int i = 0; i < 300; ++i) q += "=C3=BC";
+                        return q;
+                    }() +
+                    "?=",
+                "", "x"}),
+         u"Subject", std::u16string(300, u'ü'), "", "=?utf-8?Q?=C3=BC=C3=BC"},
         {"adjacent words join a split character", Lines({"Subject: =?utf-8?Q?Gr=C3?= =?utf-8?Q?=BC=C3=9Fe?=", "", "x"}),
          u"Subject", u"Grüße", "", ""},
         {"decoded line breaks become blanks", Lines({"Subject: =?utf-8?Q?a=0D=0ABcc:_x@y.de?=", "", "x"}), u"Subject",
          u"a\r\nBcc: x@y.de", "", "\r\nBcc:"},
         {"LF line ends", "Subject: lf\nX-A: b\n\nbody", u"X-A", u"b", "X-A: b\r\n", ""},
+        {"raw UTF-8 with a broken byte",
+         Lines({"Subject: Gr\xC3\xBC\xC3\x9F"
+                "e \xFF K\xC3\xB6ln",
+                "", "x"}),
+         u"Subject", u"Grüße \uFFFD Köln", "", ""},
+        {"raw Latin-1",
+         Lines({"Subject: Gr\xFC\xDF"
+                "e",
+                "", "x"}),
+         u"Subject", u"Grüße", "", ""},
+        {"a quoted item", Lines({"Content-ID: \"<id1>\"", "", "x"}), u"Content-ID", u"<id1>",
+         "Content-ID: \"<id1>\"\r\n", ""},
+        {"quoted free text", Lines({"Keywords: \"a b\"", "", "x"}), u"Keywords", u"\"a b\"", "Keywords: \"a b\"\r\n",
+         ""},
         {"a lone CR ends a line", "Subject: cr\rX-A: b\r\n\r\nbody", u"X-A", u"b", "Subject: cr\r\nX-A: b\r\n", ""},
         {"folded lines keep their blanks", Lines({"Subject: a", "\tb  c", "", "x"}), u"Subject", u"a\tb  c",
          "Subject: a\tb  c\r\n", ""},
@@ -61,31 +85,51 @@ TEST(HeaderText, FieldsSurviveParsingAndWriting) {
     }
 }
 
+TEST(HeaderText, FieldsNobodyChangedKeepTheirFolding) {
+    const std::string folded = "DKIM-Signature: v=1; a=rsa-sha256;\r\n\td=x.de; s=k;\r\n";
+    auto message = ParseMail(folded + Lines({"Subject: s", "", "x"}));
+    EXPECT_NE(WriteMail(*message).find(folded), std::string::npos);
+    // Once changed, the field is written anew.
+    message->SetCustomHeader(u"DKIM-Signature", u"none");
+    EXPECT_NE(WriteMail(*message).find("DKIM-Signature: none\r\n"), std::string::npos);
+}
+
 TEST(HeaderText, ParametersKeepTheirCharactersAndCombineSections) {
     auto message = ParseMail(Lines({"MIME-Version: 1.0", "Content-Type: multipart/mixed; boundary=\"b\"", "", "--b",
                                     "Content-Type: application/pdf; name=a(1).pdf; charset=utf-8 (comment)",
-                                    "Content-Disposition: attachment; title*0*=us-ascii'en'This%20is;",
-                                    " title*1*=%20fun; filename*=utf-8''%E2%82%AC.txt", "", "x", "--b--"}));
+                                    "Content-Disposition: attachment; size=1; title*0*=us-ascii'en'This%20is;",
+                                    " title*1*=%20fun; filename*=utf-8''%E2%82%AC.txt; x=2", "", "x", "--b--"}));
     TMimePart* part = message->MainPart()->GetPart(0);
     ASSERT_NE(part, nullptr);
     EXPECT_EQ(part->HeaderContentTypeField()->GetParamValue(u"name"), u"a(1).pdf");
     EXPECT_EQ(part->HeaderContentTypeField()->GetParamValue(u"charset"), u"utf-8");
     EXPECT_EQ(part->HeaderContentDispositionField()->GetParamValue(u"title"), u"This is fun");
+    // Combined parameters come last, in the order of their first sections.
+    const TMimeHeaderField* disposition = part->HeaderContentDispositionField();
+    ASSERT_EQ(disposition->ParamsCount(), 4);
+    const char16_t* order[] = {u"size", u"x", u"title", u"filename"};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(disposition->GetParamName(i), order[i]);
     EXPECT_EQ(part->FileName(), u"€.txt");
 }
 
 TEST(HeaderText, TextTheCharsetCannotHoldGoesIntoUtf8Words) {
-    const std::u16string values[] = {u"5 €", u"Grüße", u"Party 😀 heute", u"ab😀"};
-    for (const auto& value : values) {
-        TMimeMessage message(true, u"");
-        message.Charset = u"us-ascii";
-        message.SetSubject(value);
-        TMimeResult result = -1;
-        const std::string mail = WriteMail(message, &result);
-        EXPECT_EQ(result, 0);
-        EXPECT_NE(mail.find("=?utf-8?"), std::string::npos) << mail;
-        auto back = ParseMail(mail);
-        EXPECT_EQ(back->Subject(), value);
+    const std::u16string values[] = {u"5 €", u"Grüße", u"Party 😀 heute", u"ab😀", u"Müller, Hans"};
+    for (const THeaderEncoding encoding : {heAutoDetect, he8bit, heBase64, heQuotedPrintable}) {
+        for (const auto& value : values) {
+            TMimeMessage message(true, u"");
+            message.Charset = u"us-ascii";
+            message.HeaderEncoding = encoding;
+            message.SetSubject(value);
+            message.From()->AddAddress(value, u"a@x.de");
+            TMimeResult result = -1;
+            const std::string mail = WriteMail(message, &result);
+            EXPECT_EQ(result, 0) << encoding;
+            EXPECT_NE(mail.find("=?utf-8?"), std::string::npos) << mail;
+            auto back = ParseMail(mail);
+            EXPECT_EQ(back->Subject(), value) << encoding;
+            ASSERT_EQ(back->From()->Count(), 1) << encoding;
+            EXPECT_EQ(back->From()->GetAddress(0)->Alias(), value) << encoding;
+        }
     }
 }
 
@@ -110,6 +154,40 @@ TEST(HeaderText, FoldingKeepsTokensWholeAndLinesShort) {
     auto back = ParseMail(mail);
     EXPECT_EQ(back->Subject(), subject);
     EXPECT_EQ(back->GetAttachment(0)->FileName(), name);
+}
+
+TEST(HeaderText, LinesStayWithin998BytesWhereverTheTextAllows) {
+    const std::string longName = std::string(1200, 'x') + ".pdf";
+    std::string encodedName;
+    for (int i = 0; i < 400; ++i) encodedName += "%C3%BC";
+    const struct {
+        const char* name;
+        std::string mail;
+        std::u16string subject;
+        std::u16string fileName;
+    } cases[] = {
+        {"a subject without blanks", Lines({"Subject: " + std::string(3000, 'a'), "", "x"}), std::u16string(3000, u'a'),
+         u""},
+        {"a long ASCII file name",
+         Lines({"Subject: s", "MIME-Version: 1.0", "Content-Type: application/pdf; name=\"" + longName + "\"",
+                "Content-Disposition: attachment", "", "x"}),
+         u"s", Widen(longName)},
+        {"a long RFC 2231 file name",
+         Lines({"Subject: s", "MIME-Version: 1.0", "Content-Type: application/pdf",
+                "Content-Disposition: attachment; filename*=utf-8''" + encodedName, "", "x"}),
+         u"s", std::u16string(400, u'ü')},
+    };
+    for (const auto& c : cases) {
+        TMimeResult result = -1;
+        const std::string mail = WriteMail(*ParseMail(c.mail), &result);
+        EXPECT_EQ(result, 0) << c.name;
+        size_t start = 0;
+        for (size_t end; (end = mail.find("\r\n", start)) != std::string::npos; start = end + 2)
+            EXPECT_LE(end - start, 998u) << c.name;
+        auto back = ParseMail(mail);
+        EXPECT_EQ(back->Subject(), c.subject) << c.name;
+        EXPECT_EQ(back->MainPart()->FileName(), c.fileName) << c.name;
+    }
 }
 
 TEST(HeaderText, AsciiHeaderTextIsNotReadInTheBodyCharset) {

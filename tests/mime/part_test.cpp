@@ -32,6 +32,14 @@ TEST(PartParsing, FindsTheStructure) {
         {"no delimiter at all", Multipart({"just text"}), 1},
         {"LF line ends",
          "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\none\n--b\n\ntwo\n--b--\n", 2},
+        {"CR line ends",
+         "Content-Type: multipart/mixed; boundary=b\r\r--b\rContent-Type: text/plain\r\rone\r--b\r\rtwo\r--b--\r", 2},
+        {"a delimiter right behind an empty header", Multipart({"--b", "", "--b", "", "two", "--b--"}), 2},
+        {"a boundary that looks like an encoded word",
+         Lines({"Content-Type: multipart/mixed; boundary=\"=?b1?=\"", "", "--=?b1?=", "", "one", "--=?b1?=", "", "two",
+                "--=?b1?=--"}),
+         2},
+        {"dashes that start no delimiter", Multipart({"--b", "", "-- ", "---b", "x--b", "--b", "", "two", "--b--"}), 2},
     };
     for (const auto& c : cases) {
         TMimeResult result = -1;
@@ -39,11 +47,60 @@ TEST(PartParsing, FindsTheStructure) {
         EXPECT_EQ(result, 0) << c.name;
         ASSERT_TRUE(message->MainPart()->IsMultipart()) << c.name;
         EXPECT_EQ(message->MainPart()->PartsCount(), c.parts) << c.name;
+        // Written and read again, the structure stays.
+        auto back = ParseMail(WriteMail(*message));
+        EXPECT_EQ(back->MainPart()->PartsCount(), c.parts) << c.name;
     }
-    auto lf = ParseMail(cases[6].mail);
-    std::u16string text;
-    lf->MainPart()->GetPart(0)->GetText(text);
-    EXPECT_EQ(text, u"one");
+    for (const int lineEnds : {6, 7}) {
+        auto message = ParseMail(cases[lineEnds].mail);
+        std::u16string text;
+        message->MainPart()->GetPart(0)->GetText(text);
+        EXPECT_EQ(text, u"one") << cases[lineEnds].name;
+    }
+    // A boundary is written as it stands, not as an encoded word that readers would take literally.
+    EXPECT_NE(WriteMail(*ParseMail(cases[9].mail)).find("boundary=\"=?b1?=\""), std::string::npos);
+    // A part whose header block is followed by the next delimiter at once is empty.
+    auto empty = ParseMail(cases[8].mail);
+    EXPECT_EQ(empty->MainPart()->GetPart(0)->DataSize(), 0);
+    EXPECT_EQ(empty->MainPart()->GetPart(0)->BodyLen(), 0);
+    std::u16string second;
+    empty->MainPart()->GetPart(1)->GetText(second);
+    EXPECT_EQ(second, u"two");
+}
+
+TEST(PartParsing, OptionsDecideWhatAPartHolds) {
+    const std::string mail = Multipart({"--b", "Content-Type: text/plain; charset=utf-8",
+                                        "Content-Transfer-Encoding: quoted-printable", "", "Gr=C3=BC=C3=9Fe", "--b--"});
+    const struct {
+        const char* name;
+        TMimeParsingOptions options;
+        int32_t dataSize;  // as the getter answers it
+        bool stream;       // the part keeps its source stream
+    } cases[] = {
+        {"decoded and converted", mpoLoadData | mpoStoreStream, 10, true},
+        {"raw with delayed decoding", mpoLoadData | mpoDelayDataDecode, 7, false},
+        {"only measured", mpoCalcDataSize, 7, false},
+        {"nothing", 0, 7, false},
+    };
+    for (const auto& c : cases) {
+        TMimeMessage message(true, u"");
+        TAnsiStringMIMEStream source(mail);
+        ASSERT_EQ(message.ParseMessage(&source, u"", u"", c.options), 0) << c.name;
+        TMimePart* part = message.MainPart()->GetPart(0);
+        ASSERT_NE(part, nullptr) << c.name;
+        EXPECT_EQ(part->DelayedData(), (c.options & mpoDelayDataDecode) != 0) << c.name;
+        EXPECT_EQ(part->DataSize(), c.dataSize) << c.name;
+        EXPECT_EQ(part->Stream() != nullptr, c.stream) << c.name;
+        EXPECT_EQ(part->StreamPosBegin() >= 0, c.stream) << c.name;
+        EXPECT_EQ(part->BodyLen(), 15) << c.name;
+        // Whatever was held, the text reads the same, and the mail is written the same.
+        std::u16string text;
+        part->GetText(text);
+        EXPECT_EQ(text, u"Grüße") << c.name;
+        auto back = ParseMail(WriteMail(message));
+        back->MainPart()->GetPart(0)->GetText(text);
+        EXPECT_EQ(text, u"Grüße") << c.name;
+    }
 }
 
 TEST(PartParsing, DelimiterAtTheEdgeOfA64KiBBlockIsFound) {
@@ -148,6 +205,49 @@ TEST(PartWriting, BodiesKeepTheirBytesAndLabels) {
     EXPECT_EQ(text, u"Grüße");
 }
 
+TEST(PartWriting, TransferEncodingKeepsWhatSmtpCanCarry) {
+    const std::string longLine(1500, 'x');
+    const struct {
+        const char* name;
+        std::string type, label, data;
+        TMimeExtendedOptions options;
+        std::string expected;
+        std::string readBack = "";  // the data read back, when not the data written
+    } cases[] = {
+        {"clean 7bit", "application/x-a", "7bit", "abc\r\ndef", kAllExtendedOptions, "7bit"},
+        {"8-bit bytes pass when asked", "application/x-a", "7bit", "\xE4\r\n", kAllExtendedOptions, "7bit"},
+        {"8-bit bytes under 7bit", "application/x-a", "7bit", "\xE4\xF6\xFC\xE4\xF6", 0, "base64"},
+        {"a line too long for 7bit", "application/x-a", "7bit", longLine, kAllExtendedOptions, "quoted-printable"},
+        {"a lone LF under 8bit", "application/x-a", "8bit", "line one\nline two", kAllExtendedOptions,
+         "quoted-printable"},
+        {"NUL under 8bit", "application/x-a", "8bit", std::string("\x00\x01\xFF\xFE", 4), 0, "base64"},
+        {"clean 8bit", "application/x-a", "8bit", "\xE4\r\n", 0, "8bit"},
+        {"an attached mail is not encoded anew", "message/rfc822", "", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
+        {"nor under a 7bit label", "message/rfc822", "7bit", "Subject: a\r\n\r\n\xE4", 0, "8bit"},
+        {"an attached mail gets CR LF line ends", "message/rfc822", "8bit", "Subject: a\n\nb\n", 0, "8bit",
+         "Subject: a\r\n\r\nb\r\n"},
+        {"an attached mail with a long line is binary", "message/rfc822", "", "Subject: a\r\n\r\n" + longLine, 0,
+         "binary"},
+        {"a multipart body without boundary is not encoded anew", "multipart/mixed", "", "--x\r\nabc\r\n", 0, "7bit"},
+        {"an unknown encoding keeps its label", "application/x-a", "x-uuencode", "begin 644 a\r\n", 0, "x-uuencode"},
+    };
+    for (const auto& c : cases) {
+        TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
+        message.ExtendedOptions = c.options;
+        auto part = std::make_unique<TMimePart>(&message, nullptr);
+        part->SetContentType(GetContentMainType(Widen(c.type)), true);
+        part->SetContentSubtype(GetContentSubType(Widen(c.type)), true);
+        if (!c.label.empty()) part->SetContentTransferEncoding(Widen(c.label), true);
+        part->SetData(TSharedBytes(std::string(c.data)));
+        TMimePart* added = message.MainPart()->AddPart(std::move(part));
+        WriteMail(message);
+        EXPECT_EQ(Narrow(added->ContentTransferEncoding()), c.expected) << c.name;
+        auto back = ParseMail(WriteMail(message));
+        EXPECT_EQ(std::string(back->MainPart()->GetPart(0)->Data().View()), c.readBack.empty() ? c.data : c.readBack)
+            << c.name;
+    }
+}
+
 TEST(PartWriting, SignedBodiesAreWrittenByteForByte) {
     const std::string signedBody =
         Lines({"--s", "Content-Type: text/plain", "", "Signed   text  ", "--s",
@@ -176,6 +276,31 @@ TEST(PartWriting, TextPartGetsCharsetAndEncoding) {
     std::u16string back;
     ParseMail(euro)->MainPart()->GetText(back);
     EXPECT_EQ(back, u"5 € 😀");
+}
+
+TEST(PartWriting, LongTextKeepsItsCharactersAndGetsCrLfLineEnds) {
+    // Pieces that end the text's conversion blocks at every kind of place: inside CR LF, between the halves of a
+    // surrogate pair, at lone line ends.
+    std::u16string text, expected;
+    const std::u16string pieces[] = {u"Grüße ", u"\r\n", u"😀", u"a\nb", u"c\rd", u"€", u"xyz"};
+    const std::u16string canonical[] = {u"Grüße ", u"\r\n", u"😀", u"a\r\nb", u"c\r\nd", u"€", u"xyz"};
+    for (size_t i = 0; text.size() < 70000; ++i) {
+        text += pieces[i * 7 % 5 + i % 3];
+        expected += canonical[i * 7 % 5 + i % 3];
+    }
+    for (const char16_t* charset : {u"utf-8", u"iso-8859-15", u"us-ascii"}) {
+        TMimeMessage message(true, u"");
+        auto part = std::make_unique<TMimeTextPart>(&message, nullptr);
+        part->SetText(text);
+        message.SetMainPart(std::move(part));
+        message.Charset = charset;
+        TMimeResult result = -1;
+        auto back = ParseMail(WriteMail(message, &result));
+        EXPECT_EQ(result, 0);
+        std::u16string read;
+        back->MainPart()->GetText(read);
+        EXPECT_TRUE(read == expected) << Narrow(charset) << " " << read.size() << " " << expected.size();
+    }
 }
 
 TEST(PartWriting, MultipartWithoutChildrenIsClosed) {
@@ -237,6 +362,21 @@ TEST(Message, AttachDataMakesAMultipartAndKeepsTheMessageFields) {
     EXPECT_EQ(back->From()->GetAddress(0)->Address(), u"me@x.de");
 }
 
+TEST(Message, AttachDataLeavesTheFormerContentItsOwnFields) {
+    auto message = ParseMail(Lines(
+        {"From: a@x.de", "Subject: nur ein PDF", "MIME-Version: 1.0", "Content-Type: application/pdf; name=a.pdf",
+         "Content-Disposition: attachment; filename=a.pdf", "Content-Transfer-Encoding: base64", "", "JVBERg=="}));
+    message->AttachData(u"text/plain", u"b.txt", TSharedBytes(std::string("b")), 0, 1);
+    TMimePart* main = message->MainPart();
+    EXPECT_EQ(main->HeaderContentTransferEncodingField(), nullptr);
+    EXPECT_EQ(main->HeaderContentDispositionField(), nullptr);
+    auto back = ParseMail(WriteMail(*message));
+    ASSERT_EQ(back->AttachmentsCount(), 2);
+    EXPECT_EQ(back->GetAttachment(0)->FileName(), u"a.pdf");
+    EXPECT_EQ(std::string(back->GetAttachment(0)->Data().View()), "%PDF");
+    EXPECT_EQ(back->Subject(), u"nur ein PDF");
+}
+
 TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
     auto truncated = ParseMail("From: a@x.de\r\nSubject: last line");
     EXPECT_EQ(truncated->Subject(), u"last line");
@@ -245,6 +385,32 @@ TEST(Message, HeaderWithoutEmptyLineOrFinalLineEnd) {
     std::u16string text;
     bodyAfterGarbage->MainPart()->GetText(text);
     EXPECT_EQ(text, u"no header line\r\nmore");
+    // The header ends at the first line that is no field, also when an empty line comes later.
+    const struct {
+        std::string mail;
+        std::u16string subject, body;
+    } ends[] = {
+        {Lines({"From: a@x.de", "Subject: s", "Hello there, no blank line", "", "World"}), u"s",
+         u"Hello there, no blank line\r\n\r\nWorld\r\n"},
+        {Lines({"From sender@x.de Mon Jan  4 10:00:00 2021", "Subject: mbox", "", "body"}), u"mbox", u"body\r\n"},
+        {Lines({"Subject : spaced", "", "x"}), u"spaced", u"x\r\n"},
+        {Lines({"Subject: s", "X-N\xE4me: 1", "", "x"}), u"s", u"X-N\u00E4me: 1\r\n\r\nx\r\n"},
+    };
+    for (const auto& e : ends) {
+        auto message = ParseMail(e.mail);
+        EXPECT_EQ(message->Subject(), e.subject);
+        message->MainPart()->GetText(text);
+        EXPECT_EQ(text, e.body) << Narrow(e.subject);
+    }
+    auto inPart =
+        ParseMail(Multipart({"--b", "Content-Type: text/plain", "first line of text", "", "second", "--b--"}));
+    inPart->MainPart()->GetPart(0)->GetText(text);
+    EXPECT_EQ(text, u"first line of text\r\n\r\nsecond");
+    // Lines that end in a lone CR, as old mail programs wrote them.
+    auto carriageReturns = ParseMail("Subject: s\rX-A: b\r\rbody\rmore");
+    EXPECT_EQ(carriageReturns->GetHeaderFieldValue(u"X-A"), u"b");
+    carriageReturns->MainPart()->GetText(text);
+    EXPECT_EQ(text, u"body\rmore");
 }
 
 TEST(Message, WithoutMainPartNothingIsWritten) {
@@ -253,6 +419,11 @@ TEST(Message, WithoutMainPartNothingIsWritten) {
     TAnsiStringMIMEStream out;
     EXPECT_EQ(message.AssembleMessage(&out, false), 3);
     EXPECT_EQ(out.Size(), 0);
+    // A mail without MIME-Version gets one with the labels the writer gives its body.
+    const std::string labelled = WriteMail(*ParseMail(Lines({"From: a@x.de", "Subject: s", "",
+                                                             "Gr\xFC\xDF"
+                                                             "e"})));
+    EXPECT_NE(HeaderOf(labelled).find("MIME-Version: 1.0\r\n"), std::string::npos) << labelled;
     auto plain = ParseMail("no header at all");
     std::u16string text;
     plain->MainPart()->GetText(text);
@@ -269,6 +440,7 @@ namespace {
 struct TCountingHandler : TMimePartHandler {
     static inline int parseEvents = 0;
     static inline int assembleEvents = 0;
+    static inline std::u16string attachEncoding;
     TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
                              TMimeParsingOptions, bool, bool, bool, int32_t, int32_t, bool& WantData, bool&) override {
         ++parseEvents;
@@ -276,8 +448,10 @@ struct TCountingHandler : TMimePartHandler {
         return 0;
     }
     TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
-                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+                                std::u16string_view AttachEncoding, int32_t, int32_t, std::u16string_view, bool&,
+                                bool&) override {
         ++assembleEvents;
+        attachEncoding = AttachEncoding;
         return 0;
     }
 };
@@ -287,6 +461,52 @@ const TMimePartHandlerClass kCountingClass{
     [](std::u16string_view type, TMimeHeaderField*, TMimeHeader*) { return type == u"application/x-test"; }, nullptr,
     [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TCountingHandler>(); }};
 
+// A handler whose writing fails.
+struct TFailingHandler : TMimePartHandler {
+    TMimeResult OnAssembleEvent(TStream*, std::u16string_view, THeaderEncoding, std::u16string_view,
+                                std::u16string_view, int32_t, int32_t, std::u16string_view, bool&, bool&) override {
+        throw EMimeError(u"cannot write");
+    }
+};
+
+TEST(PartHandlers, AFailedWritingLeavesNothingInTheDestination) {
+    TMimeMessage message(std::make_unique<TMimeMultipart>(), u"");
+    message.MainPart()->SetData(TSharedBytes(std::string("first")));
+    message.MainPart()->SetData(TSharedBytes(std::string("second")));
+    message.MainPart()->GetPart(1)->SetMessagePartHandler(std::make_unique<TFailingHandler>());
+    TAnsiStringMIMEStream out(std::string("kept"));
+    out.Seek(0, soEnd);
+    EXPECT_THROW(message.AssembleMessage(&out, false), EMimeError);
+    EXPECT_EQ(out.AnsiData(), "kept");
+    EXPECT_EQ(message.MainPart(), nullptr);
+}
+
+// Body handlers: the first unsets itself when it sees the body, the second keeps it.
+struct TDecliningHandler : TMimePartHandler {
+    TMimeResult OnParseEvent(TStream*, std::u16string_view, std::u16string_view, std::u16string_view,
+                             TMimeParsingOptions, bool, bool, bool, int32_t Event, int32_t, bool&, bool&) override {
+        if (Event == 10) MessagePart()->SetMessageBodyPartHandler(nullptr);
+        return 0;
+    }
+};
+struct TKeepingHandler : TMimePartHandler {};
+
+const TMimePartHandlerClass kDecliningClass{
+    u"TDecliningHandler", u"Declining", nullptr, [](TMimePart*, std::shared_ptr<void>&) { return true; },
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TDecliningHandler>(); }};
+const TMimePartHandlerClass kKeepingClass{
+    u"TKeepingHandler", u"Keeping", nullptr, [](TMimePart*, std::shared_ptr<void>&) { return true; },
+    [](std::shared_ptr<void>) -> std::unique_ptr<TMimePartHandler> { return std::make_unique<TKeepingHandler>(); }};
+
+TEST(PartHandlers, ABodyHandlerThatUnsetsItselfLetsTheNextClassTakeTheBody) {
+    MimePartHandlers().AddHandler(&kDecliningClass);
+    MimePartHandlers().AddHandler(&kKeepingClass);
+    auto message = test::ParseMail(test::Lines({"Content-Type: application/octet-stream", "", "body"}));
+    MimePartHandlers().RemoveHandler(&kDecliningClass);
+    MimePartHandlers().RemoveHandler(&kKeepingClass);
+    EXPECT_NE(dynamic_cast<TKeepingHandler*>(message->MainPart()->MessageBodyPartHandler()), nullptr);
+}
+
 TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
     const std::string mail = test::Lines({"Content-Type: application/x-test", "", "body"});
     MimePartHandlers().AddHandler(&kCountingClass);
@@ -295,6 +515,7 @@ TEST(PartHandlers, RegisteredClassesAreAskedAndRemovedOnesAreNot) {
     EXPECT_GT(TCountingHandler::parseEvents, 0);
     test::WriteMail(*message);
     EXPECT_GT(TCountingHandler::assembleEvents, 0);
+    EXPECT_EQ(TCountingHandler::attachEncoding, u"base64");
     MimePartHandlers().RemoveHandler(&kCountingClass);
     EXPECT_EQ(test::ParseMail(mail)->MainPart()->MessagePartHandler(), nullptr);
     TMimePartHandler plain;

@@ -362,6 +362,93 @@ def _():
         b64(b"sibling"), "--outer--", "")
 
 
+@case("plain_text_signature", model=True)
+def _():
+    return mail(
+        "Date: Wed, 13 Jan 2021 08:00:00 +0100", "From: Uwe Brandt <uwe@example.org>", "To: list@example.org",
+        "Subject: Re: [list] Termin", "Message-ID: <20210113070000.GA1234@example.org>",
+        "In-Reply-To: <abc@example.org>", "References: <abc@example.org>", "MIME-Version: 1.0",
+        "Content-Type: text/plain; charset=us-ascii", "Content-Disposition: inline", "User-Agent: Mutt/1.10.1", "",
+        "On Tue, Jan 12, 2021 at 10:00:00AM +0100, Eva wrote:", "> Passt Donnerstag?", "", "Ja, passt.", "",
+        "-- ", "Uwe", "")
+
+
+@case("odd_charsets", model=True)
+def _():
+    parts = [("koi8-r", "Привет из Москвы"), ("iso-2022-jp", "日本語のテキスト"), ("big5", "繁體中文"),
+             ("euc-kr", "한국어 텍스트"), ("gb2312", "简体中文"), ("shift_jis", "シフトJIS"), ("windows-1251", "Київ"),
+             ("iso-8859-2", "Zażółć gęślą jaźń"), ("iso-8859-7", "Ελληνικά")]
+    lines = ["From: =?koi8-r?B?8NLJ18XU?= <ivan@example.ru>", "To: =?iso-2022-jp?B?GyRCRnxLXBsoQg==?= <taro@example.jp>",
+             "Subject: =?big5?B?wmPF6aSkpOU=?= =?euc-kr?B?x9GxuQ==?=", "MIME-Version: 1.0",
+             "Content-Type: multipart/mixed; boundary=\"cs\"", ""]
+    for charset, text in parts:
+        encoding = "7bit" if charset == "iso-2022-jp" else "base64"
+        body = text.encode(charset)
+        lines += ["--cs", "Content-Type: text/plain; charset=\"%s\"" % charset, "Content-Transfer-Encoding: " + encoding,
+                  "", body if encoding == "7bit" else b64(body)]
+    lines += ["--cs", "Content-Type: application/octet-stream; name=\"=?shift_jis?B?g1aDdIFngmmCaILy?=\"",
+              "Content-Disposition: attachment; filename*=koi8-r''%F0%D2%C9%D7%C5%D4.bin",
+              "Content-Transfer-Encoding: base64", "", b64(b"\x00\x01\x02"), "--cs--", ""]
+    return mail(*lines)
+
+
+@case("pgp_signed_top")
+def _():
+    return mail(
+        "From: Karl <karl@example.org>", "To: Anna <anna@example.org>", "Subject: Signiert", "MIME-Version: 1.0",
+        "Content-Type: multipart/signed; micalg=pgp-sha256;", " protocol=\"application/pgp-signature\";",
+        " boundary=\"sig42\"", "",
+        "This is an OpenPGP/MIME signed message (RFC 4880 and 3156)", "--sig42",
+        "Content-Type: text/plain; charset=utf-8; format=flowed", "Content-Transfer-Encoding: quoted-printable", "",
+        "Gr=C3=BC=C3=9Fe   ", "mit Leerzeichen am Ende  ", "", "--sig42",
+        "Content-Type: application/pgp-signature; name=\"signature.asc\"",
+        "Content-Disposition: attachment; filename=\"signature.asc\"", "",
+        "-----BEGIN PGP SIGNATURE-----", "", "iQEzBAEBCAAdFiEE", "-----END PGP SIGNATURE-----", "", "--sig42--", "")
+
+
+@case("long_body_lines", model=True)
+def _():
+    return mail(
+        "From: a@x.de", "To: b@x.de", "Subject: lange Zeilen", "MIME-Version: 1.0",
+        "Content-Type: multipart/mixed; boundary=\"ll\"", "",
+        "--ll", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: 8bit", "",
+        ("Wörter " * 500).encode(), "",
+        "--ll", "Content-Type: text/html; charset=us-ascii", "Content-Transfer-Encoding: 7bit", "",
+        "<p>" + "x" * 2500 + "</p>", "",
+        "--ll--", "")
+
+
+@case("qp_soft_break_before_delimiter", model=True)
+def _():
+    return mail(
+        "From: a@x.de", "To: b@x.de", "Subject: soft", "MIME-Version: 1.0",
+        "Content-Type: multipart/mixed; boundary=\"sb\"", "",
+        "--sb", "Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable", "",
+        "Hello wor=", "ld=", "--sb--", "")
+
+
+@case("long_names_and_subject", model=True)
+def _():
+    # Through the model the mail is written with short header lines, so every name and the subject are folded.
+    return mail(
+        "From: =?utf-8?Q?M=C3=BCller-L=C3=BCdenscheidt_GmbH_&_Co._KG_=E2=80=93_Buchhaltung_S=C3=BCd_und_Nord?=" +
+        " <buchhaltung@example.de>",
+        "To: \"Dr. A. Meier, Abteilung " + "x" * 90 + "\" <m@x.de>, " +
+        ", ".join("=?iso-8859-1?Q?Empf=E4nger_Nummer_%d=2C_Vertrieb?= <e%d@x.de>" % (i, i) for i in range(6)),
+        "Subject: " + " ".join(["Rechnung", "=?iso-8859-1?Q?f=FCr_B=FCrom=F6bel?=", "\"Modell 27\"", "Nr. 5"] * 12),
+        "MIME-Version: 1.0", "Content-Type: text/plain; charset=iso-8859-1", "", "Text", "")
+
+
+@case("short_names_near_the_line_end", model=True)
+def _():
+    # Through the model the addresses are written in another order, so a short encoded name falls near a line's end:
+    # it must not be cut there into two words, which some readers take for two words of the name.
+    return mail(
+        "From: =?utf-8?b?VGV4dCBHcsO8w59l?= <f25@example.com>",
+        "To: =?utf-8?b?0J/RgNC40LLQtdGC?= <t0@example.org>, plain <t1@example.org>,", " Text <t2@example.org>",
+        "Subject: s", "MIME-Version: 1.0", "Content-Type: text/plain; charset=utf-8", "", "Text", "")
+
+
 @case("deep_nesting", expect_ok=False)
 def _():
     lines = ["From: a@x.de", "To: b@x.de", "Subject: deep", "MIME-Version: 1.0"]
@@ -372,6 +459,19 @@ def _():
 
 
 # ---- What the reader sees ----
+
+def signed_spans(raw):
+    """Where the bodies of multipart/signed parts lie: from their first delimiter to the end of the closing one."""
+    spans = []
+    for part in email.message_from_bytes(raw).walk():
+        if part.get_content_type() == "multipart/signed" and part.get_boundary():
+            delimiter = b"--" + part.get_boundary().encode()
+            start = raw.find(delimiter + CRLF)
+            end = raw.find(delimiter + b"--", start)
+            if start >= 0 and end > start:
+                spans.append((start, end + len(delimiter) + 2))
+    return spans
+
 
 def normalized(text):
     return text.replace("\r\n", "\n").replace("\r", "\n")
@@ -433,17 +533,14 @@ def model_view(raw):
             continue
         filename = part.get_filename()
         attached = part.get_content_disposition() == "attachment"
-        if part.get_content_type() in ("text/plain", "text/html") and not attached and not (filename and False):
-            if part.get_content_type() == "text/plain" and filename and attached:
-                pass
-            else:
-                payload = part.get_payload(decode=True) or b""
-                try:
-                    text = payload.decode(part.get_content_charset() or "ascii")
-                except (LookupError, UnicodeDecodeError):
-                    text = payload.decode("latin-1")
-                bodies[part.get_content_subtype()] += normalized(text)
-                continue
+        if part.get_content_type() in ("text/plain", "text/html") and not attached:
+            payload = part.get_payload(decode=True) or b""
+            try:
+                text = payload.decode(part.get_content_charset() or "ascii")
+            except (LookupError, UnicodeDecodeError):
+                text = payload.decode("latin-1")
+            bodies[part.get_content_subtype()] += normalized(text)
+            continue
         if filename:
             names.append(filename)
         contents.append(part.get_payload(decode=True))
@@ -517,36 +614,38 @@ def main():
                 failures += 1
                 print("FAIL %s %s: %s" % ("model" if model else "engine", name, status))
     engine = run(tool, CASES, False)
-    if True:
-        for name, (raw, expect_ok) in CASES.items():
-            status, written = engine[name]
-            ok = status == "parse 0 assemble 0"
-            if not expect_ok:
-                if ok:
-                    failures += 1
-                    print("FAIL %s: expected a reported failure, got %s" % (name, status))
-                continue
-            if not ok:
+    for name, (raw, expect_ok) in CASES.items():
+        status, written = engine[name]
+        ok = status == "parse 0 assemble 0"
+        if not expect_ok:
+            if ok:
                 failures += 1
-                print("FAIL %s: %s" % (name, status))
-                continue
-            before, after = view(raw), view(written)
-            long_lines = [line for line in written.split(CRLF) if len(line) > 998]
-            bare = written.replace(CRLF, b"").count(b"\n") + written.replace(CRLF, b"").count(b"\r")
-            problems = []
-            injected = [n for n in ("x-evil",) if email.message_from_bytes(written).get(n)]
-            if injected or (b"\r\nBcc:" in written and b"\r\nBcc:" not in raw):
-                problems.append("injected header fields")
-            for key in before:
-                if before[key] is not None and before[key] != after.get(key):
-                    problems.append("%s: %r != %r" % (key, before[key], after.get(key)))
-            if long_lines:
-                problems.append("%d lines over 998 bytes" % len(long_lines))
-            if bare:
-                problems.append("%d bare line ends" % bare)
-            if problems:
-                failures += 1
-                print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
+                print("FAIL %s: expected a reported failure, got %s" % (name, status))
+            continue
+        if not ok:
+            failures += 1
+            print("FAIL %s: %s" % (name, status))
+            continue
+        before, after = view(raw), view(written)
+        long_lines = [line for line in written.split(CRLF) if len(line) > 998]
+        bare = written.replace(CRLF, b"").count(b"\n") + written.replace(CRLF, b"").count(b"\r")
+        problems = []
+        injected = [n for n in ("x-evil",) if email.message_from_bytes(written).get(n)]
+        if injected or (b"\r\nBcc:" in written and b"\r\nBcc:" not in raw):
+            problems.append("injected header fields")
+        for key in before:
+            if before[key] is not None and before[key] != after.get(key):
+                problems.append("%s: %r != %r" % (key, before[key], after.get(key)))
+        for start, end in signed_spans(raw):
+            if raw[start:end] not in written:
+                problems.append("a signed body changed")
+        if long_lines:
+            problems.append("%d lines over 998 bytes" % len(long_lines))
+        if bare:
+            problems.append("%d bare line ends" % bare)
+        if problems:
+            failures += 1
+            print("FAIL %s:\n  %s" % (name, "\n  ".join(p[:2000] for p in problems)))
     print("%d passed, %d failed" % (len(CASES) + len(MODEL_CASES) + 600 - failures, failures))
     return 1 if failures else 0
 

@@ -25,9 +25,14 @@ TEST(Charset, ConvertsTheSetsMailsName) {
          "5 \x80\x93"},
         {u"cp1251", u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
         {u"KOI8-R", u"Привет", "\xF0\xD2\xC9\xD7\xC5\xD4"},
+        // Sets with combining marks: the last character must not be held back.
+        {u"windows-1255", u"שלום", "\xF9\xEC\xE5\xED"},
+        {u"windows-1258", u"Viêt", "Vi\xEAt"},
         {u"Shift_JIS", u"日本", "\x93\xFA\x96\x7B"},
         {u"EUC-JP", u"日本", "\xC6\xFC\xCB\xDC"},
         {u"ISO-2022-JP", u"日本", "\x1B$BF|K\\\x1B(B"},
+        // Kanji and ASCII in turn: the shift sequences need more room than the characters.
+        {u"ISO-2022-JP", u"日a本b", "\x1B$BF|\x1B(Ba\x1B$BK\\\x1B(Bb"},
         {u"GB2312", u"中文", "\xD6\xD0\xCE\xC4"},
         {u"Big5", u"中文", "\xA4\xA4\xA4\xE5"},
         {u"EUC-KR", u"한국", "\xC7\xD1\xB1\xB9"},
