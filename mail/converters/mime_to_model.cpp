@@ -41,6 +41,8 @@ TOrnMailMessageConverter::TOrnMailMessageConverter(TStream* AStream, bool AAutoD
     ParseSubject(main);
     ParsePriority(main);
     ParseParts(main);
+    FMailMessage->SetPlainMessage(std::move(FPlain));
+    FMailMessage->SetHtmlMessage(std::move(FHtml));
     for (const auto& attachment : FMailMessage->MailAttachments()) {
         if (!Trim(attachment->ContentID()).empty()) {
             attachment->FEmbedded = FMailMessage->ContainsContendID(attachment->ContentID());
@@ -119,9 +121,9 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
                 AddAttachmentFromPart(part);
             } else if (!Trim(text).empty()) {
                 if (part->IsTextHtml())
-                    FMailMessage->SetHtmlMessage(std::u16string(FMailMessage->HtmlMessage()) + text);
+                    FHtml.append(text);
                 else if (part->IsTextPlain())
-                    FMailMessage->SetPlainMessage(std::u16string(FMailMessage->PlainMessage()) + text);
+                    FPlain.append(text);
                 else if (isInline)
                     FMailMessage->SetRtfMessage(std::move(text));
             }

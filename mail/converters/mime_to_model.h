@@ -31,6 +31,9 @@ private:
     bool AddAttachmentFromPart(TMimePart* part);
 
     std::shared_ptr<TOrnMailMessage> FMailMessage;
+    // The bodies grow here while the parts are read, and go to the message once.
+    std::u16string FPlain;
+    std::u16string FHtml;
     bool FAutoDispose = false;
     TMimeResult FBuildStatus = 8;
 };

@@ -70,6 +70,14 @@ TEST(MailMessageConverter, ReadsBodiesAndAttachments) {
     EXPECT_EQ(message->MailAttachments()[1]->FFileName, u"a.pdf");
 }
 
+TEST(MailMessageConverter, JoinsSeveralBodiesOfOneKindInTreeOrder) {
+    auto message = Convert(
+        Mixed({"--b", "Content-Type: text/plain", "", "eins", "--b", "Content-Type: text/html", "", "<p>1</p>", "--b",
+               "Content-Type: text/plain", "", "zwei", "--b", "Content-Type: text/html", "", "<p>2</p>", "--b--"}));
+    EXPECT_EQ(message->PlainMessage(), u"einszwei");
+    EXPECT_EQ(message->HtmlMessage(), u"<p>1</p><p>2</p>");
+}
+
 TEST(MailMessageConverter, AttachmentsAreNotLostOnTheWay) {
     const struct {
         const char* name;
