@@ -21,6 +21,16 @@ std::u16string NameForUnnamed(TMimePart& part) {
     return std::u16string(kUnnamedAttachment);
 }
 
+// The body with its transfer encoding undone, in its own charset. A text part holds its text as UTF-16, which is not
+// what the file was; a plain copy of the part that holds no data decodes the body anew and converts nothing.
+TSharedBytes FileBytes(TMimePart& part) {
+    if (!part.IsText()) return part.Data();
+    TMimePart bytes;
+    bytes.Assign(part);
+    bytes.SetOptions(part.Options() & ~mpoLoadData);
+    return bytes.Data();
+}
+
 }  // namespace
 
 TOrnMailMessageConverter::TOrnMailMessageConverter(std::u16string_view AMimeMessage, bool AAutoDispose) {
@@ -114,9 +124,10 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
             const std::u16string subtype = part->ContentSubtype();
             const bool bodySubtype =
                 SameText(subtype, u"plain") || SameText(subtype, u"html") || SameText(subtype, u"wpt");
+            const bool named = !Trim(part->FileName()).empty();
             std::u16string text;
             part->GetText(text);
-            if (attachment || (!bodySubtype && !Trim(part->FileName()).empty())) {
+            if (attachment || (!bodySubtype && named)) {
                 // Text that is attached, or named and of no body type, is an attachment, not body text.
                 AddAttachmentFromPart(part);
             } else if (!Trim(text).empty()) {
@@ -126,6 +137,9 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
                     FPlain.append(text);
                 else if (isInline)
                     FMailMessage->SetRtfMessage(std::move(text));
+            } else if (isInline && named) {
+                // A blank body part without a name is no attachment either; it would only gain an invented one.
+                AddAttachmentFromPart(part);
             }
         } else if (attachment || isInline) {
             AddAttachmentFromPart(part);
@@ -144,12 +158,11 @@ bool TOrnMailMessageConverter::AddAttachmentFromPart(TMimePart* part) {
     if (Trim(attachment->FFileName).empty()) attachment->FFileName = NameForUnnamed(*part);
     attachment->FContentType = part->ContentType();
     attachment->FContentSubType = part->ContentSubtype();
-    // Only a part that HTML can refer to, by its Content-ID, is embedded.
-    const bool hasId = !Trim(attachment->ContentID()).empty();
-    attachment->FEmbedded = hasId && (part->ContentDisposition() == u"inline" || part->IsInline());
+    // Only a part that HTML can refer to, by its Content-ID, is embedded; whether it does is settled once all
+    // bodies are read.
+    attachment->FEmbedded = !Trim(attachment->ContentID()).empty();
     if (attachment->FEmbedded && SameText(attachment->FContentSubType, u"pdf")) attachment->FEmbedded = false;
-    const TSharedBytes data = part->Data();
-    attachment->FContentStream = TMemoryStream(data);
+    attachment->FContentStream = TMemoryStream(FileBytes(*part));
     FMailMessage->MailAttachments().AddNumbered(attachment);
     return true;
 }

@@ -78,32 +78,68 @@ TEST(MailMessageConverter, JoinsSeveralBodiesOfOneKindInTreeOrder) {
     EXPECT_EQ(message->HtmlMessage(), u"<p>1</p><p>2</p>");
 }
 
+// "name embedded content" of each attachment.
+std::vector<std::string> Attachments(const TOrnMailMessage& message) {
+    std::vector<std::string> entries;
+    for (const auto& attachment : message.MailAttachments()) {
+        entries.push_back(Narrow(attachment->FFileName) + (attachment->FEmbedded ? " embedded " : " regular ") +
+                          std::string(attachment->FContentStream.View()));
+    }
+    return entries;
+}
+
 TEST(MailMessageConverter, AttachmentsAreNotLostOnTheWay) {
+    using V = std::vector<std::string>;
     const struct {
         const char* name;
         std::string part;
-        std::u16string fileName;
-        bool embedded;
+        V attachments;
+        std::u16string plain = u"Body";
     } cases[] = {
         {"attached text",
          Lines({"Content-Type: text/plain", "Content-Disposition: attachment; filename=notes.txt", "", "notes"}),
-         u"notes.txt", false},
-        {"named text of another subtype", Lines({"Content-Type: text/csv; name=list.csv", "", "a;b"}), u"list.csv",
-         false},
+         V{"notes.txt regular notes"}},
+        {"unnamed attached text", Lines({"Content-Type: text/plain", "Content-Disposition: attachment", "", "n"}),
+         V{"Anhang.txt regular n"}},
+        {"attached html", Lines({"Content-Type: text/html; name=a.htm", "Content-Disposition: attachment", "", "<p>"}),
+         V{"a.htm regular <p>"}},
+        {"named text of another subtype", Lines({"Content-Type: text/csv; name=list.csv", "", "a;b"}),
+         V{"list.csv regular a;b"}},
+        {"text in its own charset and encoding",
+         Lines({"Content-Type: text/csv; charset=windows-1252; name=l.csv",
+                "Content-Transfer-Encoding: quoted-printable", "", "Stra=DFe"}),
+         V{"l.csv regular Stra\xdf"
+           "e"}},
+        {"named blank text", Lines({"Content-Type: text/plain; name=leer.txt", "", " "}), V{"leer.txt regular  "}},
+        {"unnamed blank text is no attachment", Lines({"Content-Type: text/plain", "", " "}), V{}},
+        {"named plain text is body text", Lines({"Content-Type: text/plain; name=mehr.txt", "", "Mehr"}), V{},
+         u"BodyMehr"},
         {"inline image without Content-ID",
-         Lines({"Content-Type: image/png; name=p.png", "Content-Disposition: inline", "", "x"}), u"p.png", false},
+         Lines({"Content-Type: image/png; name=p.png", "Content-Disposition: inline", "", "x"}), V{"p.png regular x"}},
+        {"unnamed inline image", Lines({"Content-Type: image/gif", "", "GIF89a"}), V{"Anhang.gif regular GIF89a"}},
+        {"image that the HTML shows",
+         Lines({"Content-Type: image/png", "Content-ID: <logo>", "Content-Disposition: inline", "", "png"}),
+         V{"Anhang.png embedded png"}},
+        {"image that the HTML does not show",
+         Lines({"Content-Type: image/png; name=o.png", "Content-ID: <other>", "", "png"}), V{"o.png regular png"}},
+        {"attachment that the HTML shows",
+         Lines({"Content-Type: application/pdf; name=a.pdf", "Content-ID: <logo>",
+                "Content-Disposition: attachment; filename=a.pdf", "", "%PDF"}),
+         V{"a.pdf embedded %PDF"}},
         {"unnamed attachment", Lines({"Content-Type: application/pdf", "Content-Disposition: attachment", "", "%PDF"}),
-         u"Anhang.pdf", false},
+         V{"Anhang.pdf regular %PDF"}},
+        {"unknown type", Lines({"Content-Type: application/x-what", "Content-Disposition: attachment", "", "?"}),
+         V{"Anhang regular ?"}},
         {"unnamed attached mail", Lines({"Content-Type: message/rfc822", "", "Subject: inner", "", "body"}),
-         u"Anhang.eml", false},
+         V{"Anhang.eml regular Subject: inner\r\n\r\nbody"}},
     };
     for (const auto& c : cases) {
-        auto message =
-            Convert(Mixed({"--b", "Content-Type: text/plain", "", "Body", "--b"}) + c.part + Lines({"--b--"}));
-        ASSERT_EQ(message->MailAttachments().Count(), 1u) << c.name;
-        EXPECT_EQ(message->MailAttachments()[0]->FFileName, c.fileName) << c.name;
-        EXPECT_EQ(message->MailAttachments()[0]->FEmbedded, c.embedded) << c.name;
-        EXPECT_EQ(message->PlainMessage(), u"Body") << c.name;
+        auto message = Convert(Mixed({"--b", "Content-Type: text/plain", "", "Body", "--b", "Content-Type: text/html",
+                                      "", "<img src=\"cid:logo\">", "--b"}) +
+                               c.part + Lines({"--b--"}));
+        EXPECT_EQ(Attachments(*message), c.attachments) << c.name;
+        EXPECT_EQ(message->PlainMessage(), c.plain) << c.name;
+        EXPECT_EQ(message->HtmlMessage(), u"<img src=\"cid:logo\">") << c.name;
     }
 }
 
