@@ -153,6 +153,39 @@ TEST(MailMessageConverter, PriorityAndRtfBody) {
     EXPECT_EQ(plain->GetHeaderField(u"X-Priority")->Value(), u"3 (Normal)");
 }
 
+std::string DateText(TDateTime value) {
+    if (value.Value == 0) return "0";
+    const TDateTimeParts p = DecodeDateTime(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour, p.Minute,
+                  p.Second);
+    return text;
+}
+
+TEST(MailMessageConverter, DeliveryTimeIsTheDateOfTheFirstReceivedField) {
+    const struct {
+        std::string header;
+        const char* delivered;
+    } cases[] = {
+        {Lines({"Received: from a by b; Tue, 12 Jan 2021 10:15:00 +0100", "Date: Mon, 11 Jan 2021 08:00:00 +0100"}),
+         "2021-01-12 10:15:00"},
+        {Lines({"Received: from a (x; y) by b; 12 Jan 21 10:15:00 -0500", "Date: Mon, 11 Jan 2021 08:00:00 +0100"}),
+         "2021-01-12 10:15:00"},
+        {Lines({"Received: by b; 12 Jan 2021 10:15:00 +0100", "Received: by c; 13 Jan 2021 10:15:00 +0100",
+                "Date: Mon, 11 Jan 2021 08:00:00 +0100"}),
+         "2021-01-12 10:15:00"},
+        // Without a Received field the Date counts; without a Date field nothing does.
+        {Lines({"Date: Mon, 11 Jan 2021 08:00:00 +0100"}), "2021-01-11 08:00:00"},
+        {Lines({"Received: by b; 12 Jan 2021 10:15:00 +0100"}), "0"},
+        {Lines({"Received: by b; no date", "Date: Mon, 11 Jan 2021 08:00:00 +0100"}), "0"},
+    };
+    for (const auto& c : cases) {
+        auto message = Convert(c.header + Lines({"Subject: s", "", "text"}));
+        EXPECT_EQ(DateText(message->DeliveryTime()), c.delivered) << c.header;
+        EXPECT_EQ(message->CreationTime().Value == 0, c.header.find("Date:") == std::string::npos) << c.header;
+    }
+}
+
 std::shared_ptr<TOrnMailMessage> ModelMessage() {
     auto message = std::make_shared<TOrnMailMessage>();
     message->SetSubject(u"Grüße 😀");
