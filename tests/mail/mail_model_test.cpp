@@ -186,6 +186,16 @@ TEST(MailMessageConverter, DeliveryTimeIsTheDateOfTheFirstReceivedField) {
     }
 }
 
+std::shared_ptr<TOrnMailAttachment> Attachment(std::u16string name, std::string content,
+                                               std::u16string contentId = {}) {
+    auto attachment = std::make_shared<TOrnMailAttachment>();
+    attachment->FFileName = std::move(name);
+    attachment->FContentStream = TMemoryStream(TSharedBytes(std::move(content)));
+    attachment->SetContentID(contentId);
+    attachment->FEmbedded = !contentId.empty();
+    return attachment;
+}
+
 std::shared_ptr<TOrnMailMessage> ModelMessage() {
     auto message = std::make_shared<TOrnMailMessage>();
     message->SetSubject(u"Grüße 😀");
@@ -193,16 +203,9 @@ std::shared_ptr<TOrnMailMessage> ModelMessage() {
     for (const char16_t* to : {u"a@x.de", u"b@x.de", u"c@x.de"}) message->To_()->AddAddress(u"", to);
     message->SetPlainMessage(u"Hallo Welt");
     message->SetHtmlMessage(u"<p>Hallo <img src=\"cid:img1\"></p>");
-    auto image = std::make_shared<TOrnMailAttachment>();
-    image->FFileName = u"bild.xyz";
-    image->SetContentID(u"img1");
-    image->FEmbedded = true;
-    image->FContentStream = TMemoryStream(TSharedBytes(std::string("\x01\x02\x03", 3)));
+    auto image = Attachment(u"bild.xyz", std::string("\x01\x02\x03", 3), u"img1");
     message->MailAttachments().AddNumbered(image);
-    auto pdf = std::make_shared<TOrnMailAttachment>();
-    pdf->FFileName = u"Übersicht.pdf";
-    pdf->FContentStream = TMemoryStream(TSharedBytes(std::string("%PDF-1.4")));
-    message->MailAttachments().AddNumbered(pdf);
+    message->MailAttachments().AddNumbered(Attachment(u"Übersicht.pdf", "%PDF-1.4"));
     return message;
 }
 
@@ -213,8 +216,6 @@ TEST(ModelToMimeConverter, BuildsTheFixedTreeAndReadsBackTheSame) {
     EXPECT_EQ(converter.BuildStatus(), 0);
     const std::string text = Narrow(converter.MailMessageString());
     EXPECT_NE(text.find("To: c@x.de, b@x.de, a@x.de\r\n"), std::string::npos) << text;
-    // An embedded file of unknown type travels as plain bytes.
-    EXPECT_NE(text.find("Content-Type: application/octet-stream"), std::string::npos);
     EXPECT_EQ(text.find("Content-Type: /"), std::string::npos);
     EXPECT_FALSE(Trim(source->MessageID()).empty());
     EXPECT_NE(text.find(Narrow(source->MessageID())), std::string::npos);
@@ -230,6 +231,93 @@ TEST(ModelToMimeConverter, BuildsTheFixedTreeAndReadsBackTheSame) {
     EXPECT_EQ(back->MailAttachments()[1]->FContentStream.View(), "%PDF-1.4");
     TOrnModelToMimeConverter withoutInline(source, false, true);
     EXPECT_EQ(Narrow(withoutInline.MailMessageString()).find("bild.xyz"), std::string::npos);
+}
+
+TEST(ModelToMimeConverter, WritesWhatHostsAndPeersRelyOn) {
+    auto source = ModelMessage();
+    source->SetRtfMessage(u"{\\rtf1 x}");
+    source->SetPriority(mpNormal);
+    const std::string text = Narrow(TOrnModelToMimeConverter(source, false, false).MailMessageString());
+    const std::pair<const char*, std::string> cases[] = {
+        {"address lists in reverse order", "To: c@x.de, b@x.de, a@x.de\r\n"},
+        {"a priority field even for normal priority", "X-Priority: 3 (Normal)\r\n"},
+        {"the RTF body as text/wpt", "Content-Type: text/wpt;"},
+        {"file names as encoded words", "filename=\"=?utf-8?B?w5xiZXJzaWNodC5wZGY=?=\""},
+        {"an embedded file of unknown type as plain bytes",
+         "Content-Type: application/octet-stream\r\nContent-ID: <img1>\r\n"},
+        {"regular attachments as plain bytes whatever their type",
+         "Content-Type: application/octet-stream;\r\n\tname=\"=?utf-8?B?w5xiZXJzaWNodC5wZGY=?=\""},
+    };
+    for (const auto& [what, expected] : cases)
+        EXPECT_NE(text.find(expected), std::string::npos) << what << "\n" << text;
+}
+
+TEST(SendRequest, RebuildReadsTheTextThroughTheAnsiCodePage) {
+    // The host's text holds one character for each byte of the mail.
+    TOrnMailSmtpDispatcherRequest request;
+    request.FMailMessageText =
+        TSharedText(u"Subject: x\r\nContent-Type: text/plain; charset=windows-1252\r\n\r\n5 € für Grüße");
+    ASSERT_TRUE(request.Rebuild());
+    EXPECT_EQ(request.FMailMessage->PlainMessage(), u"5 € für Grüße");
+    EXPECT_EQ(request.FMailMessage->MimeMessage(), request.FMailMessageText.View());
+
+    request.FMailMessageText = TSharedText(
+        u"Subject: x\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+        u"Content-Type: application/octet-stream; name=a.bin\r\n\r\n\u20ac\u0081\u00ff\r\n--b--\r\n");
+    ASSERT_TRUE(request.Rebuild());
+    ASSERT_EQ(request.FMailMessage->MailAttachments().Count(), 1u);
+    EXPECT_EQ(request.FMailMessage->MailAttachments()[0]->FContentStream.View(), "\x80\x81\xff");
+}
+
+TEST(MailMessage, CloneCopiesTheModelAndThePlainAddresses) {
+    auto source = ModelMessage();
+    source->Sender()->AddAddress(u"Büro", u"buero@x.de");
+    auto group = std::make_unique<TMailAddressGroup>();
+    group->SetName(u"Team");
+    group->AddAddress(u"", u"t@x.de");
+    source->To_()->AddGroup(std::move(group));
+    source->SetRequestReadReceipt(true);
+    source->SetRequestDeliveryReceipt(true);
+    source->SetPriority(mpHighest);
+    source->MailAttachments()[0]->FIndexID = 7;
+    source->SetRtfMessage(u"{\\rtf1}");
+    source->SetMessageType(mmt_Rtf);
+
+    const auto copy = source->Clone();
+    EXPECT_EQ(copy->To_()->Count(), 3);
+    EXPECT_EQ(copy->To_()->GroupsCount(), 0);
+    EXPECT_EQ(copy->To_()->GetAddress(2)->Address(), u"c@x.de");
+    EXPECT_EQ(copy->Sender()->GetAddress(0)->Alias(), u"Büro");
+    EXPECT_EQ(copy->From()->Count(), 0);
+    EXPECT_TRUE(copy->RequestReadReceipt());
+    EXPECT_FALSE(copy->RequestDeliveryReceipt());
+    EXPECT_EQ(copy->Priority(), mpHighest);
+    EXPECT_EQ(copy->Subject(), source->Subject());
+    EXPECT_EQ(copy->MessageID(), source->MessageID());
+    EXPECT_EQ(copy->RtfMessage(), u"{\\rtf1}");
+    EXPECT_EQ(copy->MessageType(), mmt_Rtf);
+    EXPECT_EQ(Attachments(*copy), Attachments(*source));
+    EXPECT_EQ(copy->MailAttachments()[0]->FIndexID, 1);
+    EXPECT_EQ(copy->MailAttachments()[1]->FIndexID, 2);
+}
+
+TEST(MailMessage, FindsContentIdsInDoubleQuotedReferencesOnly) {
+    TOrnMailMessage message;
+    message.SetHtmlMessage(u"<img src=\"cid:img1\"><img src='cid:img2'><img src=cid:img3>");
+    const std::pair<const char16_t*, bool> cases[] = {
+        {u"img1", true}, {u"img2", false}, {u"img3", false}, {u"\"cid:img1", true}, {u"\"cid:img2", false},
+    };
+    for (const auto& [id, found] : cases) EXPECT_EQ(message.ContainsContendID(id), found) << Narrow(id);
+}
+
+TEST(MailMessage, RemovingTheHtmlBodyDropsOnlyEmbeddedFiles) {
+    auto message = ModelMessage();
+    message->MailAttachments().AddNumbered(Attachment(u"second.png", "png", u"img2"));
+    EXPECT_TRUE(message->RemoveHTMLBody());
+    EXPECT_TRUE(message->HtmlMessage().empty());
+    ASSERT_EQ(message->MailAttachments().Count(), 1u);
+    EXPECT_EQ(message->MailAttachments()[0]->FFileName, u"Übersicht.pdf");
+    EXPECT_EQ(message->MailAttachments()[0]->FIndexID, 2);
 }
 
 TEST(SendRequest, ComposesAndRebuilds) {
