@@ -3,6 +3,7 @@
 #include "mail/converters/mime_to_model.h"
 #include "mail/converters/model_to_mime.h"
 #include "mail/dispatcher_request.h"
+#include "mime/header_text.h"
 #include "platform/runtime/text.h"
 #include "tests/support/temp_folder.h"
 
@@ -250,6 +251,14 @@ TEST(ModelToMimeConverter, WritesWhatHostsAndPeersRelyOn) {
     };
     for (const auto& [what, expected] : cases)
         EXPECT_NE(text.find(expected), std::string::npos) << what << "\n" << text;
+}
+
+TEST(SendRequest, RefusesAMessageThatCannotBeWrittenWhole) {
+    auto message = ModelMessage();
+    message->To_()->AddAddress(u"", u"jörg@x.de");
+    EXPECT_NE(TOrnModelToMimeConverter(message, false, false).BuildStatus(), 0);
+    EXPECT_THROW(TOrnMailSmtpDispatcherRequest(std::make_shared<TOrnMailGenericAccount>(), message, false, false),
+                 EMimeError);
 }
 
 TEST(SendRequest, RebuildReadsTheTextThroughTheAnsiCodePage) {
