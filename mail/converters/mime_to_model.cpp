@@ -12,7 +12,8 @@ namespace {
 // A name for a part that has none, so that no attachment is lost on the way: "Anhang" with the usual extension.
 std::u16string NameForUnnamed(TMimePart& part) {
     const std::u16string type = part.ContentType(), subtype = part.ContentSubtype();
-    if (SameText(type, u"message")) return std::u16string(kUnnamedAttachment) + u".eml";
+    const bool mail = SameText(type, u"message") && (SameText(subtype, u"rfc822") || SameText(subtype, u"global"));
+    if (mail) return std::u16string(kUnnamedAttachment) + u".eml";
     for (const TOrnAttachmentMimeType& row : AttachmentMimeTypes()) {
         if (!SameText(row.FMimeType, type) || !SameText(row.FMimeSubType, subtype)) continue;
         const auto extensions = row.FileExtensionList();

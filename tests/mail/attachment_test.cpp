@@ -113,7 +113,8 @@ TEST(AttachmentList, AddingStopsAtAMissingOrEmptyFile) {
     EXPECT_FALSE(list.AddAttachments(u"a.txt;missing.txt;b.txt", u";", false));
     EXPECT_FALSE(list.AddAttachment(u"empty.txt", false));
     EXPECT_TRUE(list.AddAttachments(u"b.txt, a.txt", u", ", false));
-    EXPECT_THAT(Entries(list), ElementsAre(u"1 a.txt", u"2 b.txt", u"3 a.txt"));
+    EXPECT_FALSE(list.AddAttachments(u"b.txt;", u";", false));
+    EXPECT_THAT(Entries(list), ElementsAre(u"1 a.txt", u"2 b.txt", u"3 a.txt", u"4 b.txt"));
 }
 
 TEST(AttachmentList, OnlyCopyingIntoAListRenumbers) {

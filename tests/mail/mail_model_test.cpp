@@ -69,6 +69,10 @@ TEST(MailMessageConverter, ReadsBodiesAndAttachments) {
     EXPECT_EQ(logo->FContentStream.View(), std::string("\x89PNG\r\n", 6));
     EXPECT_FALSE(message->MailAttachments()[1]->FEmbedded);
     EXPECT_EQ(message->MailAttachments()[1]->FFileName, u"a.pdf");
+
+    const TOrnMailMessageConverter none(static_cast<TStream*>(nullptr), false);
+    EXPECT_EQ(none.BuildStatus(), 8);
+    EXPECT_EQ(none.MailMessage()->MailAttachments().Count(), 0u);
 }
 
 TEST(MailMessageConverter, JoinsSeveralBodiesOfOneKindInTreeOrder) {
@@ -133,6 +137,8 @@ TEST(MailMessageConverter, AttachmentsAreNotLostOnTheWay) {
          V{"Anhang regular ?"}},
         {"unnamed attached mail", Lines({"Content-Type: message/rfc822", "", "Subject: inner", "", "body"}),
          V{"Anhang.eml regular Subject: inner\r\n\r\nbody"}},
+        {"delivery report", Lines({"Content-Type: message/delivery-status", "", "Status: 5.1.1"}),
+         V{"Anhang regular Status: 5.1.1"}},
     };
     for (const auto& c : cases) {
         auto message = Convert(Mixed({"--b", "Content-Type: text/plain", "", "Body", "--b", "Content-Type: text/html",
