@@ -318,9 +318,10 @@ TEST(MailMessage, CloneCopiesTheModelAndThePlainAddresses) {
 
 TEST(MailMessage, FindsContentIdsInDoubleQuotedReferencesOnly) {
     TOrnMailMessage message;
-    message.SetHtmlMessage(u"<img src=\"cid:img1\"><img src='cid:img2'><img src=cid:img3>");
+    message.SetHtmlMessage(u"<img src=\"cid:img1\"><img src='cid:img2'><img src=cid:img3><img src=\"cid:img40\">");
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"img1", true}, {u"img2", false}, {u"img3", false}, {u"\"cid:img1", true}, {u"\"cid:img2", false},
+        {u"img1", true},       {u"img2", false},       {u"img3", false},      {u"img4", false},
+        {u"\"cid:img1", true}, {u"\"cid:img2", false}, {u"\"cid:img4", true},
     };
     for (const auto& [id, found] : cases) EXPECT_EQ(message.ContainsContendID(id), found) << Narrow(id);
 }
