@@ -1,5 +1,7 @@
 #include "mail/converters/mime_to_model.h"
 
+#include <unordered_set>
+
 #include "mail/attachments/mime_types.h"
 #include "mail/attachments/safe_file_name.h"
 #include "platform/runtime/file.h"
@@ -32,6 +34,22 @@ TSharedBytes FileBytes(TMimePart& part) {
     return bytes.Data();
 }
 
+// The IDs that double-quoted "cid:" references of the HTML body name, found in one pass. For an ID without quotes,
+// being among them is what ContainsContendID answers; asking that for each attachment would cost the number of parts
+// times the length of the body.
+std::unordered_set<std::u16string_view> ReferencedContentIDs(std::u16string_view html) {
+    constexpr std::u16string_view kReference = u"\"cid:";
+    std::unordered_set<std::u16string_view> ids;
+    for (size_t at = html.find(kReference); at != html.npos; at = html.find(kReference, at)) {
+        at += kReference.size();
+        const size_t end = html.find(u'"', at);
+        if (end == html.npos) break;
+        ids.insert(html.substr(at, end - at));
+        at = end;
+    }
+    return ids;
+}
+
 }  // namespace
 
 TOrnMailMessageConverter::TOrnMailMessageConverter(std::u16string_view AMimeMessage, bool AAutoDispose) {
@@ -54,10 +72,12 @@ TOrnMailMessageConverter::TOrnMailMessageConverter(TStream* AStream, bool AAutoD
     ParseParts(main);
     FMailMessage->SetPlainMessage(std::move(FPlain));
     FMailMessage->SetHtmlMessage(std::move(FHtml));
+    const auto referenced = ReferencedContentIDs(FMailMessage->HtmlMessage());
     for (const auto& attachment : FMailMessage->MailAttachments()) {
-        if (!Trim(attachment->ContentID()).empty()) {
-            attachment->FEmbedded = FMailMessage->ContainsContendID(attachment->ContentID());
-        }
+        const std::u16string& id = attachment->ContentID();
+        if (Trim(id).empty()) continue;
+        const bool plainId = id.find(u'"') == id.npos;
+        attachment->FEmbedded = plainId ? referenced.contains(id) : FMailMessage->ContainsContendID(id);
     }
     TMailMessageType type = mmt_Plain;
     if (!Trim(FMailMessage->PlainMessage()).empty()) type = mmt_Plain;

@@ -127,6 +127,8 @@ TEST(MailMessageConverter, AttachmentsAreNotLostOnTheWay) {
          V{"Anhang.png embedded png"}},
         {"image that the HTML does not show",
          Lines({"Content-Type: image/png; name=o.png", "Content-ID: <other>", "", "png"}), V{"o.png regular png"}},
+        {"image whose ID only begins the one shown",
+         Lines({"Content-Type: image/png; name=l.png", "Content-ID: <log>", "", "png"}), V{"l.png regular png"}},
         {"attachment that the HTML shows",
          Lines({"Content-Type: application/pdf; name=a.pdf", "Content-ID: <logo>",
                 "Content-Disposition: attachment; filename=a.pdf", "", "%PDF"}),
