@@ -3,7 +3,8 @@
 
 Reading: every mail of the engine's round-trip cases and the ones below, in the styles of common mail programs, is read
 into the model, which must hold the same people, subject and bodies as the reader sees, and every other part as an
-attachment with its bytes and its name (or a name of its own when the mail gave none).
+attachment with its bytes and its name (or a name of its own when the mail gave none). The message written again from
+its parts afterwards, as the SMTP road sends it, must read as the original.
 
 Writing: mails built in memory are written by the model-to-MIME converter; the reader must see in them the people,
 subject, bodies, file names and attachment bytes that the model held.
@@ -184,12 +185,16 @@ def model_view(held):
     return seen
 
 
-def compare_reading(name, raw, held):
-    if not held["status"].startswith("parse 0"):
+def compare_reading(name, raw, held, sent):
+    if held["status"] != "parse 0 assemble 0":
         return [held["status"]]
     before, after = reader_view(raw), model_view(held)
     problems = ["%s: %r != %r" % (key, before[key], after[key])
                 for key in ("from", "to", "cc", "bcc", "subject", "plain", "html") if before[key] != after[key]]
+    # Reading the model from the parts must leave them as they were parsed.
+    original, resent = judge.view(raw), judge.view(sent)
+    problems += [("sent %s: %r != %r" % (key, original[key], resent.get(key)))[:600]
+                 for key in original if original[key] is not None and original[key] != resent.get(key)]
     expected = before["attachments"]
     kept = after["attachments"]
     if sorted(repr(c) for _, c in expected) != sorted(repr(c) for _, c in kept):
@@ -270,7 +275,8 @@ def main():
             with open(os.path.join(target, file), encoding="ascii") as f:
                 held = json.load(f)
             if name in mails:
-                problems = compare_reading(name, mails[name], held)
+                with open(os.path.join(target, name + ".sent"), "rb") as f:
+                    problems = compare_reading(name, mails[name], held, f.read())
             else:
                 with open(os.path.join(target, name + ".eml"), "rb") as f:
                     problems = compare_writing(held, f.read())

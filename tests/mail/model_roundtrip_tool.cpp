@@ -1,6 +1,7 @@
 // Feeds the mail model to the round-trip judge: `mail_model_roundtrip IN OUT`.
 //
-// Every IN/NAME.eml is read into the model, and OUT/NAME.json says what the model holds. Every mail of the table below
+// Every IN/NAME.eml is read into the model: OUT/NAME.json says what the model holds, and OUT/NAME.sent is the message
+// written again from its parts, as the SMTP road sends it. Every mail of the table below
 // is built in memory and written by the model-to-MIME converter: OUT/model_NAME.eml is the written mail and
 // OUT/model_NAME.json what the model held. The judge reads the mails with an independent parser and compares.
 #include <cstdio>
@@ -198,14 +199,24 @@ int main(int argc, char** argv) {
         std::ifstream(entry.path(), std::ios::binary)
             .read(content.data(), static_cast<std::streamsize>(content.size()));
         TSeenMessage seen;
+        std::string sent;
         try {
-            TMemoryStream source{TSharedBytes(std::move(content))};
-            const TOrnMailMessageConverter reader(&source, false);
-            seen = Seen(*reader.MailMessage(), u"parse " + IntToStr(reader.BuildStatus()));
+            std::shared_ptr<TOrnMailMessage> message;
+            {
+                TMemoryStream source{TSharedBytes(std::move(content))};
+                const TOrnMailMessageConverter reader(&source, false);
+                message = reader.MailMessage();
+                seen = Seen(*message, u"parse " + IntToStr(reader.BuildStatus()));
+            }
+            // What the SMTP road sends: the message's own parts, written after the model has read them.
+            TAnsiStringMIMEStream stream;
+            seen.FStatus += u" assemble " + IntToStr(message->AssembleMessage(&stream, false));
+            sent = stream.View();
         } catch (const Exception& error) {
             seen.FStatus = u"exception " + error.Message();
         }
         Save(out / entry.path().filename().replace_extension(".json"), ToJson(seen));
+        Save(out / entry.path().filename().replace_extension(".sent"), sent);
     }
     for (const auto& [name, build] : kModels) {
         auto message = std::make_shared<TOrnMailMessage>();
