@@ -4,6 +4,8 @@
 #include "mail/converters/model_to_mime.h"
 #include "mail/dispatcher_request.h"
 #include "mime/header_text.h"
+#include "platform/runtime/json/reader.h"
+#include "platform/runtime/json/writer.h"
 #include "platform/runtime/text.h"
 #include "tests/support/temp_folder.h"
 
@@ -259,6 +261,17 @@ TEST(ModelToMimeConverter, WritesWhatHostsAndPeersRelyOn) {
     };
     for (const auto& [what, expected] : cases)
         EXPECT_NE(text.find(expected), std::string::npos) << what << "\n" << text;
+}
+
+TEST(SendRequest, TravelsWithFourMembersAndDefaultsForTheAbsent) {
+    const auto request = FromJson<TOrnMailSmtpDispatcherRequest>(R"({"mailmessagetext":"Subject: x\r\n\r\nbody"})");
+    EXPECT_FALSE(request->FAutoDispose);
+    EXPECT_EQ(request->FMailAccount, nullptr);
+    EXPECT_EQ(request->FMessageType, mmt_Plain);
+    EXPECT_EQ(ToJson(*request), R"({"autoDispose":false,"mailAccount":null,"mailMessageText":"Subject: x\r\n\r\nbody",)"
+                                R"("messageType":"mmt_Plain"})");
+    ASSERT_TRUE(request->Rebuild());
+    EXPECT_EQ(request->FMailMessage->PlainMessage(), u"body");
 }
 
 TEST(SendRequest, RefusesAMessageThatCannotBeWrittenWhole) {
