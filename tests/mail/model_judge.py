@@ -109,7 +109,11 @@ def _():
 # ---- What the reader sees, by the model's rules ----
 
 def addresses(message, name):
-    header = message.get(name)
+    try:
+        header = message.get(name)
+    except ValueError:
+        # This reader refuses some names that the original holds (a line break in a name): nothing to compare then.
+        return None
     if header is None or not hasattr(header, "addresses"):
         return []
     return [(" ".join(a.display_name.split()), a.addr_spec) for a in header.addresses if "@" in a.addr_spec]
@@ -130,6 +134,9 @@ def leaves(part):
     else:
         for child in part.get_payload():
             yield from leaves(child)
+
+
+KNOWN_ENCODINGS = ("7bit", "8bit", "binary", "base64", "quoted-printable")
 
 
 def reader_view(raw):
@@ -154,6 +161,9 @@ def reader_view(raw):
         if part.get_content_maintype() == "message":
             inner = part.get_payload()[0]
             content = ("message", str(inner["subject"]), normalized(inner.get_content()).strip())
+        elif str(part.get("content-transfer-encoding", "7bit")).strip().lower() not in KNOWN_ENCODINGS:
+            # The engine keeps a body of an encoding it does not know as it came, and so does the model.
+            content = part.get_payload(decode=False).encode("latin-1")
         else:
             content = part.get_payload(decode=True)
         attachments.append((filename, content))
@@ -190,7 +200,8 @@ def compare_reading(name, raw, held, sent):
         return [held["status"]]
     before, after = reader_view(raw), model_view(held)
     problems = ["%s: %r != %r" % (key, before[key], after[key])
-                for key in ("from", "to", "cc", "bcc", "subject", "plain", "html") if before[key] != after[key]]
+                for key in ("from", "to", "cc", "bcc", "subject", "plain", "html")
+                if before[key] is not None and before[key] != after[key]]
     # Reading the model from the parts must leave them as they were parsed.
     original, resent = judge.view(raw), judge.view(sent)
     problems += [("sent %s: %r != %r" % (key, original[key], resent.get(key)))[:600]
@@ -257,7 +268,7 @@ def compare_writing(held, written):
 
 def main():
     tool = sys.argv[1:]
-    mails = {name: judge.CASES[name][0] for name in judge.MODEL_CASES}
+    mails = {name: raw for name, (raw, readable) in judge.CASES.items() if readable}
     mails.update(STYLES)
     failures = checked = 0
     with tempfile.TemporaryDirectory() as folder:
