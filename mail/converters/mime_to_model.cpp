@@ -25,12 +25,13 @@ std::u16string NameForUnnamed(TMimePart& part) {
 }
 
 // The body with its transfer encoding undone, in its own charset. A text part holds its text as UTF-16, which is not
-// what the file was; a plain copy of the part that holds no data decodes the body anew and converts nothing.
+// what the file was; a plain copy of the part that holds no data decodes its parsed body anew and converts nothing.
+// The copy forgets the source stream, which it must not read.
 TSharedBytes FileBytes(TMimePart& part) {
     if (!part.IsText()) return part.Data();
     TMimePart bytes;
     bytes.Assign(part);
-    bytes.SetOptions(part.Options() & ~mpoLoadData);
+    bytes.SetOptions(part.Options() & ~(mpoLoadData | mpoStoreStream));
     return bytes.Data();
 }
 
