@@ -253,12 +253,17 @@ def compare_writing(held, written):
     want_attached = [(a["fileName"], base64.b64decode(a["content"])) for a in held_attachments if not a["embedded"]]
     want_inline = [(a["fileName"], "<%s>" % a["contentID"], base64.b64decode(a["content"]))
                    for a in held_attachments if a["embedded"]]
+    # Line breaks in a name are written as blanks, so names compare by their words.
+    attached = [(" ".join((n or "").split()), c) for n, c in attached]
+    want_attached = [(" ".join(n.split()), c) for n, c in want_attached]
     if attached != want_attached:
         problems.append("attachments: %r != %r" % ([(n, len(c or b"")) for n, c in attached],
                                                    [(n, len(c)) for n, c in want_attached]))
     if inline != want_inline:
         problems.append("embedded: %r != %r" % ([(n, i, len(c or b"")) for n, i, c in inline],
                                                 [(n, i, len(c)) for n, i, c in want_inline]))
+    if message.get("x-evil") or b"\r\nBcc: evil" in written:
+        problems.append("injected header fields")
     if any(len(line) > 998 for line in written.split(CRLF)):
         problems.append("lines over 998 bytes")
     if written.replace(CRLF, b"").count(b"\n") or written.replace(CRLF, b"").count(b"\r"):

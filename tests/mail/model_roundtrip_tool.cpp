@@ -173,6 +173,14 @@ const std::pair<const char*, TBuild> kModels[] = {
          m.MailAttachments().AddNumbered(Attachment(u"leer.bin", ""));
          m.MailAttachments().AddNumbered(Attachment(u"日本語の資料.docx", "five"));
      }},
+    {"line_breaks_in_header_text",
+     [](TOrnMailMessage& m) {
+         m.From()->AddAddress(u"Bob\r\nBcc: evil@x.de", u"bob@x.de");
+         m.To_()->AddAddress(u"", u"m@x.de");
+         m.SetSubject(u"Hallo\r\nBcc: evil@x.de");
+         m.SetPlainMessage(u"x");
+         m.MailAttachments().AddNumbered(Attachment(u"a\r\nX-Evil: 1.txt", "one"));
+     }},
     {"many_recipients_and_long_lines",
      [](TOrnMailMessage& m) {
          m.From()->AddAddress(u"Absender", u"a@x.de");
