@@ -147,10 +147,12 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
             const bool bodySubtype =
                 SameText(subtype, u"plain") || SameText(subtype, u"html") || SameText(subtype, u"wpt");
             const bool named = !Trim(part->FileName()).empty();
+            // Text that is attached, or named and of no body type, is an attachment, not body text; it is not read
+            // as text at all.
             std::u16string text;
-            part->GetText(text);
-            if (attachment || (!bodySubtype && named)) {
-                // Text that is attached, or named and of no body type, is an attachment, not body text.
+            const bool attached = attachment || (!bodySubtype && named);
+            if (!attached) part->GetText(text);
+            if (attached) {
                 AddAttachmentFromPart(part);
             } else if (!Trim(text).empty()) {
                 if (part->IsTextHtml())
