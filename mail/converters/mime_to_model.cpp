@@ -162,7 +162,7 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
                 else if (isInline)
                     FMailMessage->SetRtfMessage(std::move(text));
             } else if (isInline && named) {
-                // A blank body part without a name is no attachment either; it would only gain an invented one.
+                // Blank text is an attachment only when it has a name; without one it would gain an invented one.
                 AddAttachmentFromPart(part);
             }
         } else if (attachment || isInline) {
