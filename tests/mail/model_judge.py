@@ -106,6 +106,29 @@ def _():
         "--Apple-Mail=_A--", "")
 
 
+def python_generated(policy):
+    """A mail as Python's own generator writes it: related image, attached text, PDF and mail."""
+    from email.message import EmailMessage
+    message = EmailMessage(policy=policy)
+    message["From"] = "Jörg Müller <joerg@example.de>"
+    message["To"] = "Anna <anna@example.de>, bob@example.de"
+    message["Subject"] = "Bericht für März – 5 €"
+    message.set_content("Hallo Anna,\nder Bericht hängt an.\n")
+    message.add_alternative("<p>Hallo Anna, <img src=\"cid:chart@x\"></p>", subtype="html")
+    message.get_payload()[1].add_related(judge.PNG[:1500], "image", "png", cid="<chart@x>", filename="chart.png")
+    message.add_attachment("Zeile 1\nZeile 2 ü\n", filename="notizen.txt")
+    message.add_attachment(judge.PDF, maintype="application", subtype="pdf", filename="Bericht März.pdf")
+    inner = EmailMessage(policy=policy)
+    inner["Subject"] = "Vorige Mail"
+    inner.set_content("Innen\n")
+    message.add_attachment(inner)
+    return message.as_bytes()
+
+
+STYLES["python_generated_crlf"] = python_generated(email.policy.SMTP)
+STYLES["python_generated_lf"] = python_generated(email.policy.default)
+
+
 # ---- What the reader sees, by the model's rules ----
 
 def addresses(message, name):
