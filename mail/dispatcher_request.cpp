@@ -24,7 +24,7 @@ void TOrnMailRequestMessage::Compose(std::shared_ptr<TOrnMailMessage> message, T
     if (converter.BuildStatus() != 0) {
         throw EMimeError(u"Mail message assembly failed with error " + IntToStr(converter.BuildStatus()));
     }
-    const TSharedText text(converter.MailMessageString());
+    const TSharedText text = converter.MailMessageString();
     message->SetMimeMessage(text);
     FMailMessageText = text;
     if (saveBackupFiles) {

@@ -33,8 +33,10 @@ std::unique_ptr<TOrnMailMessage> TOrnMailMessage::Clone() {
 }
 
 bool TOrnMailMessage::ContainsContendID(std::u16string_view ACID) const {
-    const std::u16string search = ACID.starts_with(u"\"cid") ? std::u16string(ACID) : u"\"cid:" + std::u16string(ACID);
-    return HtmlMessage().find(search) != std::u16string_view::npos;
+    if (ACID.starts_with(u"\"cid")) return HtmlMessage().find(ACID) != std::u16string_view::npos;
+    // The reference must end with the ID: "cid:img10" does not show img1, which would otherwise be taken as embedded
+    // and left out where inline parts are.
+    return HtmlMessage().find(u"\"cid:" + std::u16string(ACID) + u"\"") != std::u16string_view::npos;
 }
 
 bool TOrnMailMessage::RemoveHTMLBody() {

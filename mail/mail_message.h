@@ -21,7 +21,8 @@ public:
     // CC and BCC. The part tree and every other field, From among them, keep the defaults of a new message.
     std::unique_ptr<TOrnMailMessage> Clone();
 
-    // Whether the HTML body refers to the content ID in a double-quoted attribute.
+    // Whether the HTML body refers to the content ID in a double-quoted attribute. An ID that begins with a double
+    // quote and "cid" is looked for as it stands.
     bool ContainsContendID(std::u16string_view ACID) const;
 
     // Drops the HTML body with its embedded attachments.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "mail/attachments/safe_file_name.h"
+#include "platform/runtime/exception.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/text.h"
 
@@ -88,10 +89,15 @@ int TOrnMailAttachmentList::DeleteAll(std::u16string_view AFileName) {
 std::vector<std::u16string> TOrnMailAttachmentList::ExportToFileSystem(std::u16string_view AOutputDirectory) const {
     const std::u16string folder = IncludeTrailingPathDelimiter(AOutputDirectory);
     std::vector<std::u16string> names;
-    for (const TEntry& attachment : *this) {
-        if (!attachment->FEmbedded) continue;
-        names.push_back(SafeFileName(attachment->FFileName));
-        attachment->SaveToFile(folder + names.back());
+    try {
+        for (const TEntry& attachment : *this) {
+            if (!attachment->FEmbedded) continue;
+            names.push_back(SafeFileName(attachment->FFileName));
+            attachment->SaveToFile(folder + names.back());
+        }
+    } catch (const Exception& error) {
+        // The caller learns what failed, not in which class of file error.
+        throw Exception(error.Message());
     }
     return names;
 }

@@ -46,7 +46,8 @@ public:
     int DeleteAll(TOrnMailAttachmentType AStyle);
     int DeleteAll(std::u16string_view AFileName);
 
-    // Writes the embedded attachments into the folder, each under its SafeFileName, and answers those names.
+    // Writes the embedded attachments into the folder, each under its SafeFileName, and answers those names. A file
+    // error is thrown as a plain Exception with its text.
     std::vector<std::u16string> ExportToFileSystem(std::u16string_view AOutputDirectory) const;
 
     std::u16string GetNextEmbeddedFileName() const;

@@ -1,5 +1,7 @@
 #include "mail/converters/mime_to_model.h"
 
+#include <unordered_set>
+
 #include "mail/attachments/mime_types.h"
 #include "mail/attachments/safe_file_name.h"
 #include "platform/runtime/file.h"
@@ -12,13 +14,41 @@ namespace {
 // A name for a part that has none, so that no attachment is lost on the way: "Anhang" with the usual extension.
 std::u16string NameForUnnamed(TMimePart& part) {
     const std::u16string type = part.ContentType(), subtype = part.ContentSubtype();
-    if (SameText(type, u"message")) return std::u16string(kUnnamedAttachment) + u".eml";
+    const bool mail = SameText(type, u"message") && (SameText(subtype, u"rfc822") || SameText(subtype, u"global"));
+    if (mail) return std::u16string(kUnnamedAttachment) + u".eml";
     for (const TOrnAttachmentMimeType& row : AttachmentMimeTypes()) {
         if (!SameText(row.FMimeType, type) || !SameText(row.FMimeSubType, subtype)) continue;
         const auto extensions = row.FileExtensionList();
         if (!extensions.empty()) return std::u16string(kUnnamedAttachment) + std::u16string(extensions.front());
     }
     return std::u16string(kUnnamedAttachment);
+}
+
+// The body with its transfer encoding undone, in its own charset. A text part holds its text as UTF-16, which is not
+// what the file was; a plain copy of the part that holds no data decodes its parsed body anew and converts nothing.
+// The copy forgets the source stream, which it must not read.
+TSharedBytes FileBytes(TMimePart& part) {
+    if (!part.IsText()) return part.Data();
+    TMimePart bytes;
+    bytes.Assign(part);
+    bytes.SetOptions(part.Options() & ~(mpoLoadData | mpoStoreStream));
+    return bytes.Data();
+}
+
+// The IDs that double-quoted "cid:" references of the HTML body name, found in one pass. For an ID without quotes,
+// being among them is what ContainsContendID answers; asking that for each attachment would cost the number of parts
+// times the length of the body.
+std::unordered_set<std::u16string_view> ReferencedContentIDs(std::u16string_view html) {
+    constexpr std::u16string_view kReference = u"\"cid:";
+    std::unordered_set<std::u16string_view> ids;
+    for (size_t at = html.find(kReference); at != html.npos; at = html.find(kReference, at)) {
+        at += kReference.size();
+        const size_t end = html.find(u'"', at);
+        if (end == html.npos) break;
+        ids.insert(html.substr(at, end - at));
+        at = end;
+    }
+    return ids;
 }
 
 }  // namespace
@@ -41,12 +71,14 @@ TOrnMailMessageConverter::TOrnMailMessageConverter(TStream* AStream, bool AAutoD
     ParseSubject(main);
     ParsePriority(main);
     ParseParts(main);
-    if (!FPlainText.empty()) FMailMessage->SetPlainMessage(std::move(FPlainText));
-    if (!FHtmlText.empty()) FMailMessage->SetHtmlMessage(std::move(FHtmlText));
+    FMailMessage->SetPlainMessage(std::move(FPlain));
+    FMailMessage->SetHtmlMessage(std::move(FHtml));
+    const auto referenced = ReferencedContentIDs(FMailMessage->HtmlMessage());
     for (const auto& attachment : FMailMessage->MailAttachments()) {
-        if (!Trim(attachment->ContentID()).empty()) {
-            attachment->FEmbedded = FMailMessage->ContainsContendID(attachment->ContentID());
-        }
+        const std::u16string& id = attachment->ContentID();
+        if (Trim(id).empty()) continue;
+        const bool plainId = id.find(u'"') == id.npos;
+        attachment->FEmbedded = plainId ? referenced.contains(id) : FMailMessage->ContainsContendID(id);
     }
     TMailMessageType type = mmt_Plain;
     if (!Trim(FMailMessage->PlainMessage()).empty()) type = mmt_Plain;
@@ -114,19 +146,25 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
             const std::u16string subtype = part->ContentSubtype();
             const bool bodySubtype =
                 SameText(subtype, u"plain") || SameText(subtype, u"html") || SameText(subtype, u"wpt");
+            const bool named = !Trim(part->FileName()).empty();
+            // Text that is attached, or named and of no body type, is an attachment, not body text; it is not read
+            // as text at all.
             std::u16string text;
-            part->GetText(text);
-            if (attachment || (!bodySubtype && !Trim(part->FileName()).empty())) {
-                // Text that is attached, or named and of no body type, is an attachment, not body text.
+            const bool attached = attachment || (!bodySubtype && named);
+            if (!attached) part->GetText(text);
+            if (attached) {
                 AddAttachmentFromPart(part);
             } else if (!Trim(text).empty()) {
                 // Gathered rather than set each time: a mail of many text parts would be copied once per part.
                 if (part->IsTextHtml())
-                    FHtmlText += text;
+                    FHtml.append(text);
                 else if (part->IsTextPlain())
-                    FPlainText += text;
+                    FPlain.append(text);
                 else if (isInline)
                     FMailMessage->SetRtfMessage(std::move(text));
+            } else if (isInline && named) {
+                // Blank text is an attachment only when it has a name; without one it would gain an invented one.
+                AddAttachmentFromPart(part);
             }
         } else if (attachment || isInline) {
             AddAttachmentFromPart(part);
@@ -145,12 +183,11 @@ bool TOrnMailMessageConverter::AddAttachmentFromPart(TMimePart* part) {
     if (Trim(attachment->FFileName).empty()) attachment->FFileName = NameForUnnamed(*part);
     attachment->FContentType = part->ContentType();
     attachment->FContentSubType = part->ContentSubtype();
-    // Only a part that HTML can refer to, by its Content-ID, is embedded.
-    const bool hasId = !Trim(attachment->ContentID()).empty();
-    attachment->FEmbedded = hasId && (part->ContentDisposition() == u"inline" || part->IsInline());
+    // Only a part that HTML can refer to, by its Content-ID, is embedded; whether it does is settled once all
+    // bodies are read.
+    attachment->FEmbedded = !Trim(attachment->ContentID()).empty();
     if (attachment->FEmbedded && SameText(attachment->FContentSubType, u"pdf")) attachment->FEmbedded = false;
-    const TSharedBytes data = part->Data();
-    attachment->FContentStream = TMemoryStream(data);
+    attachment->FContentStream = TMemoryStream(FileBytes(*part));
     FMailMessage->MailAttachments().AddNumbered(attachment);
     return true;
 }

@@ -107,9 +107,7 @@ void TOrnModelToMimeConverter::CopyHeaderFields(TMimeMessage& message) {
 }
 
 bool TOrnModelToMimeConverter::SaveToFile(const std::u16string& AFileName) const {
-    std::u16string text;
-    for (std::u16string_view line : SplitLines(FMailMessageString)) text.append(line).append(u"\r\n");
-    SaveFile(AFileName, AnsiEncode(text));
+    SaveFile(AFileName, AnsiEncode(JoinLines(SplitLines(FMailMessageString))));
     return true;
 }
 

@@ -16,7 +16,8 @@ public:
                              bool ADeleteInlineAttachments);
 
     std::shared_ptr<TOrnMailMessage> MailMessage() const { return FMailMessage; }
-    const std::u16string& MailMessageString() const { return FMailMessageString; }
+    // Shared, so that the request and the message hold the text without copying it.
+    const TSharedText& MailMessageString() const { return FMailMessageString; }
     const TAnsiStringMIMEStream& MailMessageStream() const { return FMailMessageStream; }
     bool AutoDispose() const { return FAutoDispose; }
     bool AutoClearInlineAttachments() const { return FAutoClearInlineAttachments; }
@@ -40,7 +41,7 @@ private:
     std::shared_ptr<TOrnMailMessage> FMailMessage;
     TAnsiStringMIMEStream FMailMessageStream;
     bool FAutoDispose;
-    std::u16string FMailMessageString;
+    TSharedText FMailMessageString;
     TMimeResult FBuildStatus = 0;
     bool FAutoClearInlineAttachments;
 };

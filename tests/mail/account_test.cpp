@@ -2,6 +2,7 @@
 
 #include "mail/accounts/generic_account.h"
 #include "mail/accounts/mapi_account.h"
+#include "password_defaults.h"
 #include "platform/runtime/json/reader.h"
 #include "platform/runtime/json/writer.h"
 #include "tests/support/printers.h"
@@ -52,6 +53,27 @@ TEST(AccountPassword, FailureLeavesThePasswordAndNamesABadSetting) {
     UseSettings(kKey, kVector);
     EXPECT_THROW(account.Decrypt(), Exception);
     EXPECT_EQ(account.Password(), u"no cipher text");
+}
+
+TEST(AccountPassword, MissingSettingFallsBackOnTheBuiltOneOrIsNamed) {
+    // The built settings are the CMake options of the same names, empty unless a build gives them.
+    const std::pair<const char*, const char*> settings[] = {
+        {"ORNMAIL_PASSWORD_KEY=", kVector},
+        {kKey, "ORNMAIL_PASSWORD_IV="},
+    };
+    const bool built[] = {*kDefaultPasswordKey != 0, *kDefaultPasswordIV != 0};
+    for (size_t i = 0; i < std::size(settings); ++i) {
+        UseSettings(settings[i].first, settings[i].second);
+        auto account = WithPassword(u"geheim");
+        if (built[i]) {
+            account.Encrypt();
+            account.Decrypt();
+            EXPECT_EQ(account.Password(), u"geheim");
+        } else {
+            const char* name = i == 0 ? "ORNMAIL_PASSWORD_KEY" : "ORNMAIL_PASSWORD_IV";
+            EXPECT_THAT([&] { account.Encrypt(); }, ThrowsMessage<Exception>(HasSubstr(name)));
+        }
+    }
 }
 
 TEST(AccountPassword, EmptyNeedsNoSettingAndMeansNoLogin) {

@@ -50,9 +50,27 @@ TEST(SafeFileName, IsOneOrdinaryFile) {
 
 TEST(Attachment, TypeIsTheFirstThatListsTheExtension) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"a.PNG", u"image/png"}, {u"a.b.jpe", u"image/jpeg"}, {u"a.html", u"application/xhtml+xml"},
-        {u"a.ogg", u"audio/ogg"}, {u"a.ogv", u"video/ogg"},    {u"a.eml", u"/"},
-        {u"a.png\\readme", u"/"}, {u"a.png ", u"/"},
+        {u"a.PNG", u"image/png"},
+        {u"a.b.jpe", u"image/jpeg"},
+        {u"a.docx", u"application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+        // Where an extension stands in several rows, the first row counts.
+        {u"a.html", u"application/xhtml+xml"},
+        {u"a.js", u"application/javascript"},
+        {u"a.xml", u"application/xml"},
+        {u"a.rtf", u"application/rtf"},
+        {u"a.mp4", u"audio/mp4"},
+        {u"a.ogg", u"audio/ogg"},
+        {u"a.ogv", u"video/ogg"},
+        {u"a.bin", u"application/octet-stream"},
+        {u"a.mif", u"application/mif"},
+        {u"a.wrl", u"model/vrml"},
+        {u"a.troff", u"application/x-troff-man"},
+        {u"a.me", u"application/x-troff-me"},
+        {u"a.dus", u"audio/x-dspeeh"},
+        {u"a.eml", u"/"},
+        {u"a", u"/"},
+        {u"a.png\\readme", u"/"},
+        {u"a.png ", u"/"},
     };
     for (const auto& [name, type] : cases) {
         TMemoryStream content;
@@ -95,7 +113,8 @@ TEST(AttachmentList, AddingStopsAtAMissingOrEmptyFile) {
     EXPECT_FALSE(list.AddAttachments(u"a.txt;missing.txt;b.txt", u";", false));
     EXPECT_FALSE(list.AddAttachment(u"empty.txt", false));
     EXPECT_TRUE(list.AddAttachments(u"b.txt, a.txt", u", ", false));
-    EXPECT_THAT(Entries(list), ElementsAre(u"1 a.txt", u"2 b.txt", u"3 a.txt"));
+    EXPECT_FALSE(list.AddAttachments(u"b.txt;", u";", false));
+    EXPECT_THAT(Entries(list), ElementsAre(u"1 a.txt", u"2 b.txt", u"3 a.txt", u"4 b.txt"));
 }
 
 TEST(AttachmentList, OnlyCopyingIntoAListRenumbers) {
@@ -127,13 +146,45 @@ TEST(AttachmentList, CheckoutNeedsNameAndIndex) {
 }
 
 TEST(AttachmentList, ExportStaysInsideItsFolder) {
+    // The file name of an embedded attachment comes from the mail; each must give one file directly in the folder.
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"../up.png", u"up.png"},
+        {u"..", u"Anhang"},
+        {u"/tmp/absolute.png", u"absolute.png"},
+        {u"C:\\Windows\\win.ini", u"win.ini"},
+        {u"\\\\server\\share\\unc.png", u"unc.png"},
+        {u"CON", u"_CON"},
+        {u"nul.txt", u"_nul.txt"},
+        {u"com1.png", u"_com1.png"},
+        {u"a:b", u"a_b"},
+        {u"dots.png. . ", u"dots.png"},
+    };
     const test::TTempFolder folder;
     std::filesystem::create_directory("export");
-    const auto list = ListOf({u"../up.png", u"regular.pdf", u".."});
-    EXPECT_THAT(list.ExportToFileSystem(u"export"), ElementsAre(u"up.png", u"Anhang"));
-    EXPECT_THAT(folder.Files(), ElementsAre(u"export/Anhang", u"export/up.png"));
-    EXPECT_EQ(LoadFile(u"export/Anhang").View(), "3");
+    TOrnMailAttachmentList list;
+    std::set<std::u16string> written;
+    for (const auto& [name, safe] : cases) {
+        auto attachment = std::make_shared<TOrnMailAttachment>();
+        attachment->FFileName = name;
+        attachment->FEmbedded = true;
+        attachment->FContentStream = TMemoryStream(Narrow(safe));
+        list.AddNumbered(std::move(attachment));
+        written.insert(u"export/" + safe);
+    }
+    auto regular = std::make_shared<TOrnMailAttachment>();
+    regular->FFileName = u"regular.pdf";
+    regular->FContentStream = TMemoryStream(std::string("pdf"));
+    list.AddNumbered(std::move(regular));
+
+    const auto names = list.ExportToFileSystem(u"export");
+    ASSERT_EQ(names.size(), std::size(cases));
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(names[i], cases[i].second) << Narrow(cases[i].first);
+        EXPECT_EQ(LoadFile(u"export/" + names[i]).View(), Narrow(names[i]));
+    }
+    EXPECT_EQ(folder.Files(), written);
     EXPECT_THROW(list.ExportToFileSystem(u"missing"), Exception);
+    EXPECT_TRUE(TOrnMailAttachmentList().ExportToFileSystem(u"export").empty());
 }
 
 }  // namespace
