@@ -164,6 +164,8 @@ const std::pair<const char*, TBuild> kModels[] = {
      [](TOrnMailMessage& m) {
          m.From()->AddAddress(u"e@evil.de, Bob", u"bob@x.de");
          m.To_()->AddAddress(u"Meier; Hans", u"m@x.de");
+         // A word longer than a short header line, which once left an empty line in the header.
+         m.CC()->AddAddress(u"Dr. A. Meier " + std::u16string(90, u'x'), u"meier@x.de");
          m.SetSubject(u"Rechnung Nr. 5 vom 3. Mai; \"Entwurf\" (neu)");
          m.SetPlainMessage(u"x");
          m.MailAttachments().AddNumbered(Attachment(u"a \"quoted\"; name=b.txt", "one"));
