@@ -1,5 +1,6 @@
 // A host that sends one mail through ornmail.dll, as an integrator would: it writes the mail as MIME text, builds
-// the request with the account and its enciphered password, calls SendSMTPMail and reads the DLL message log.
+// the request with the account and its enciphered password, calls SendSMTPMail and reads and empties the DLL message
+// log.
 //
 //     example_host HOST PORT USER PASSWORD
 //
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     try {
         const auto sendSmtpMail = Export<decltype(&SendSMTPMail)>(library, "SendSMTPMail");
         const auto getMessages = Export<decltype(&GetDLLMessages)>(library, "GetDLLMessages");
+        const auto deleteMessages = Export<decltype(&DeleteDLLMessages)>(library, "DeleteDLLMessages");
 
         const std::string json = "{\"mailAccount\":{\"host\":" + JsonString(argv[1]) + ",\"port\":" + argv[2] +
                                  ",\"mailAdress\":\"anna@example.org\",\"protocolKind\":\"ums_SMTP\","
@@ -156,6 +158,9 @@ int main(int argc, char** argv) {
             getMessages(answer.data(), length);
             std::printf("DLL message log: %s\n", FromBase64(answer.c_str()).c_str());
         }
+        // The log keeps every entry until the host deletes it. It holds that a send failed, not why: the reason goes
+        // to the logging module of the developer mode.
+        deleteMessages();
         FreeLibrary(library);
         return result == ORN_OK ? 0 : 1;
     } catch (const std::exception& error) {

@@ -567,7 +567,9 @@ typedef struct OrnMapiContentVtbl {
     OrnContentKind(ORN_CALL* GetContentKind)(OrnMapiContent* self);
     OrnBool(ORN_CALL* GetInSendDirectory)(OrnMapiContent* self);
     OrnMemoryStream*(ORN_CALL* GetMimeStream)(OrnMapiContent* self);
-    /* Overwrites a date of the downloaded message, converted from local time to UTC when RWUTCConvert. */
+    /* Overwrites a date of the downloaded message, converted from local time to UTC when RWUTCConvert. A date before
+     * 1601 or after 9999 changes nothing, nor does the key of a property whose type is not PT_SYSTIME (0x40) or
+     * unspecified (0). */
     void(ORN_CALL* SetProperty)(OrnMapiContent* self, OrnPropKey APropID, OrnDateTime AValue, OrnBool RWUTCConvert);
     void(ORN_CALL* SaveChanges)(OrnMapiContent* self, uint32_t AMode);
 } OrnMapiContentVtbl;

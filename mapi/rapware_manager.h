@@ -28,7 +28,7 @@ public:
     // A new session, logged off, in the requested mode; null when it could not be made.
     static TMapiSessionRef GenerateGenericMapiSession(bool AExtendedMode);
 
-    // The oldest session of the pool (a new one when it is empty), logged off.
+    // The oldest session of the pool that nobody else holds (a new one when there is none), logged off.
     static TMapiSessionRef PrepareSingletonMapiSession(bool AExtendedMode);
 
     // For the library's unload: writes no log; logs off and frees every pooled session, each step contained.

@@ -68,7 +68,14 @@ TMapiSessionRef TOrnRapwareManager::PrepareSingletonMapiSession(bool) {
         {
             TSessionPool& pool = Pool();
             const std::scoped_lock lock(pool.Lock);
-            if (!pool.Sessions.empty()) result = pool.Sessions.front();
+            // The oldest session that only the pool holds: one that a browsing host keeps, or a send still uses,
+            // must not be logged off and set up anew under it.
+            for (const TMapiSessionRef& session : pool.Sessions) {
+                if (session.use_count() == 1) {
+                    result = session;
+                    break;
+                }
+            }
         }
         if (!result) result = AddNewSession();
         if (result->Active()) {

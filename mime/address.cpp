@@ -72,7 +72,10 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             size_t j = i;
             if (s.substr(i, 2) == u"=?") {
                 // An encoded word may hold characters that end atoms elsewhere.
-                const size_t end = s.find(u"?=", s.find(u'?', s.find(u'?', i + 2) + 1) + 1);
+                // Each search starts after the last; a word without its three question marks is an atom.
+                size_t end = s.find(u'?', i + 2);
+                if (end != s.npos) end = s.find(u'?', end + 1);
+                if (end != s.npos) end = s.find(u"?=", end + 1);
                 if (end != s.npos && std::none_of(s.begin() + i, s.begin() + end, IsBlank)) j = end + 2;
             }
             while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;

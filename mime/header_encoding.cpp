@@ -44,8 +44,12 @@ void AppendToken(std::string& result, std::string_view token, bool allowLong) {
     const size_t limit = allowLong ? kHardLimit : kSoftLimit;
     const bool startsBlank = !token.empty() && (token[0] == ' ' || token[0] == '\t');
     const bool onlyBlanks = token.find_first_not_of(" \t") == token.npos;
-    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit &&
-        result.find_last_not_of(" \t") != result.npos && !result.ends_with(':') && !result.ends_with(": ")) {
+    // A fold needs something on the current line before it: text folded once already is not left an empty line,
+    // which would end the header.
+    const size_t lineStart = result.size() - HeaderColumn(result);
+    const size_t lastText = result.find_last_not_of(" \t");
+    if (startsBlank && !onlyBlanks && HeaderColumn(result) + token.size() > limit && lastText != result.npos &&
+        lastText >= lineStart && !result.ends_with(':') && !result.ends_with(": ")) {
         result += "\r\n";
     }
     result += token;

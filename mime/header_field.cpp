@@ -1,6 +1,7 @@
 #include "mime/header.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "mime/header_text.h"
 #include "mime/part_handler.h"
@@ -10,6 +11,21 @@ namespace orn {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The number n of a section name "base*n" or "base*n*" as IntToStr writes it, or -1.
+int SectionNumber(std::u16string_view name) {
+    const size_t star = name.find(u'*');
+    if (star == name.npos) return -1;
+    std::u16string_view digits = name.substr(star + 1);
+    if (digits.ends_with(u'*')) digits.remove_suffix(1);
+    if (digits.empty() || digits.size() > 9 || (digits[0] == u'0' && digits.size() > 1)) return -1;
+    int number = 0;
+    for (const char16_t c : digits) {
+        if (c < u'0' || c > u'9') return -1;
+        number = number * 10 + (c - u'0');
+    }
+    return number;
+}
 
 // Percent escapes to bytes; a malformed escape is kept as it stands.
 std::string PercentDecode(std::u16string_view text) {
@@ -286,6 +302,11 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
     const std::u16string fallback = Charset.empty() ? u"iso-8859-1" : std::u16string(Charset);
     std::vector<TFieldParam> combined;
     std::vector<bool> used(fParams.size(), false);
+    // The sections by number, in their order: a long run of them is combined without a search through all.
+    std::unordered_map<int, std::vector<size_t>> sections;
+    for (size_t j = 0; j < fParams.size(); ++j) {
+        if (const int number = SectionNumber(fParams[j].Name); number >= 0) sections[number].push_back(j);
+    }
     int32_t error = 0;
     for (size_t i = 0; i < fParams.size(); ++i) {
         if (used[i]) continue;
@@ -314,11 +335,15 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
         } else {
             // Sections base*0, base*1, ... in any order; those ending in "*" are percent-encoded.
             for (int n = 0;; ++n) {
-                const std::u16string plain = base + u"*" + IntToStr(n), coded = plain + u"*";
                 size_t found = fParams.size();
-                for (size_t j = 0; j < fParams.size() && found == fParams.size(); ++j) {
-                    if (!used[j] && (SameTextWide(fParams[j].Name, plain) || SameTextWide(fParams[j].Name, coded)))
-                        found = j;
+                if (const auto section = sections.find(n); section != sections.end()) {
+                    for (const size_t j : section->second) {
+                        const std::u16string_view other = fParams[j].Name;
+                        if (!used[j] && SameTextWide(other.substr(0, other.find(u'*')), base)) {
+                            found = j;
+                            break;
+                        }
+                    }
                 }
                 if (found == fParams.size()) break;
                 used[found] = true;
@@ -372,10 +397,19 @@ TMimeResult TMimeHeaderField::AssembleField(std::string& Result, std::u16string_
     std::string line = Narrow(fName) + ": ";
     if (EncodeHeaderValue(fValue, line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
     if (!fComments.empty()) {
-        line += " ";
-        if (EncodeHeaderValue(u"(" + fComments + u")", line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+        // The parentheses stay outside an encoded word, or the comment would read as part of the value.
+        line += " (";
+        if (EncodeHeaderValue(fComments, line, Charset, fAllowLongHeaderLines, Encoding)) result = 1;
+        line += ")";
     }
     for (size_t i = 0; i < fParams.size(); ++i) {
+        // A name that would open a quoted string or a comment, or end the parameter, cannot be written: it is left out.
+        const std::u16string& name = fParams[i].Name;
+        if (name.empty() || std::any_of(name.begin(), name.end(), [](char16_t c) {
+                return c <= u' ' || c == 0x7F || std::u16string_view(u"\";=()\\").find(c) != std::u16string_view::npos;
+            })) {
+            continue;
+        }
         line += fAllowLongHeaderLines ? "; " : ";\r\n\t";
         std::u16string value = fParams[i].Value;
         for (char16_t& c : value) {

@@ -188,7 +188,8 @@ std::u16string TMimeMultipart::Boundary() {
 void TMimeMultipart::SetBoundary(std::u16string_view Value) {
     TMimeHeaderField* field = HeaderContentTypeField();
     if (!field) return;
-    field->DeleteParam(u"boundary");
+    // Every one: a reader takes the first, and a second one would be the one that is set.
+    while (field->GetParamIndexByName(u"boundary") >= 0) field->DeleteParam(u"boundary");
     if (!Value.empty()) field->AddParam(u"boundary", Value);
 }
 

@@ -256,13 +256,16 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
         hooks.Ask(1);
         return hooks.result;
     }
-    std::u16string boundary = Boundary();
-    if (boundary.empty()) {
+    // A signed body is written byte for byte, or its signature would no longer match.
+    const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
+    // The delimiter lines carry the boundary as a reader takes it from the header, which drops a closing quote.
+    std::u16string boundary = GetBoundaryDelimiter(fHeader.get()).substr(4);
+    // A NUL in the boundary becomes a blank in the header and no longer matches the delimiter lines: such a list gets
+    // a new one.
+    if (boundary.empty() || (boundary.find(u'\0') != boundary.npos && !signedBody)) {
         boundary = GenerateBoundary();
         SetBoundary(boundary);
     }
-    // A signed body is written byte for byte, or its signature would no longer match.
-    const bool signedBody = SameTextWide(ContentSubtype(), u"signed") && !fSourceBody.empty();
     if (!signedBody && !effective.empty()) {
         if (TMimeHeaderField* type = HeaderContentTypeField()) {
             if (type->GetParamValue(u"charset") != effective) type->SetParamValue(u"charset", effective);

@@ -39,8 +39,9 @@ int MatchDelimiter(std::string_view text, size_t line, const std::vector<std::st
             lineEnd = p;
             return i;
         }
-        if (text[p] == '\n' || (text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n')) {
-            lineEnd = p + (text[p] == '\n' ? 1 : 2);
+        // A lone CR ends the line too: the writer makes it CR LF.
+        if (text[p] == '\n' || text[p] == '\r') {
+            lineEnd = p + (text.substr(p, 2) == "\r\n" ? 2 : 1);
             return i;
         }
     }
@@ -58,12 +59,16 @@ int FindDelimiter(std::string_view text, size_t from, const std::vector<std::str
             if (line > from && text[line - 1] == '\n') {
                 --start;
                 if (start > from && text[start - 1] == '\r') --start;
+            } else if (line > from && text[line - 1] == '\r') {
+                --start;
             }
             return match;
         }
-        const size_t next = text.find("\n--", line);
+        // A line begins after LF and after a lone CR.
+        size_t next = text.find("--", line + 1);
+        while (next != text.npos && text[next - 1] != '\n' && text[next - 1] != '\r') next = text.find("--", next + 1);
         if (next == text.npos) break;
-        line = next + 1;
+        line = next;
     }
     start = lineEnd = text.size();
     return -1;

@@ -80,8 +80,10 @@ bool TCommandClient::ExtractReply(std::u16string& Text) {
         if (line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) && IsDigit(line[2]) && ReplyCode(line) > 0) {
             const int code = ReplyCode(line);
             if (first) firstCode = code;
-            // The code alone before the line end also ends a reply: RFC 5321 makes the text optional.
-            const bool last = line[3] == ' ' || line[3] == '\r' || line[3] == '\n';
+            // The code alone before the line end also ends a reply: RFC 5321 makes the text optional. A CR that is
+            // no part of the line end is no such end.
+            const std::string_view afterCode = line.substr(3);
+            const bool last = line[3] == ' ' || afterCode == "\r\n" || afterCode == "\n";
             if (last) {
                 if (!first && code != firstCode) {
                     throw ECommandClientError(u"Invalid server reply", kErrorUnacceptedReply, code);

@@ -15,8 +15,8 @@
 #include "platform/runtime/stream.h"
 #include "platform/runtime/string_list.h"
 #include "platform/security/sasl/sasl_client.h"
-#include "platform/security/simple_message.h"
 #include "smtp/command_client.h"
+#include "smtp/simple_message.h"
 
 namespace orn {
 
@@ -148,14 +148,16 @@ private:
     void SendBinary(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message);
     void SendEnvelope(std::u16string_view mailFromLine, const TStringList& RcptTo);
     void SendBinaryChunk(std::string_view bytes, bool last);
-    std::string StripBcc(TStream& Message, int64_t& Total);
+    // Ends a transaction that the server refused with RSET.
+    void ResetAfterRefusal();
     void BufferData(std::string_view bytes);
     void FlushSendBuffer();
     bool DoProgress(int64_t Total, int64_t Current);
     std::u16string GenerateEnvID(const TStringList& RcptTo);
     std::u16string DSNReturnTypeToString() const;
     std::u16string RcptLine(const std::u16string& recipient);
-    void Canceled();
+    // What a reply with a code the step does not take is thrown as.
+    static ECommandClientError UnacceptedCode(int16_t code);
 
     TSmtpState FState = ssPlain;
     int32_t FBinaryChunkSize = 65536;

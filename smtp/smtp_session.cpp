@@ -69,7 +69,11 @@ void TSmtpProtocolClient::SendHello() {
     code = SendCmd(u"HELO " + name, {250, 500, 502, 504, 550});
     if (code == 250) return;
     if (code == 504 || code == 550) throw refused(code);
-    throw ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode, code);
+    throw UnacceptedCode(code);
+}
+
+ECommandClientError TSmtpProtocolClient::UnacceptedCode(int16_t code) {
+    return ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode, code);
 }
 
 void TSmtpProtocolClient::ParseExtensions(std::u16string_view ReplyText) {

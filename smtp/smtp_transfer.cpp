@@ -1,5 +1,4 @@
 // The envelope and the message data of one mail over an open session: DATA with dot-stuffing, or BDAT chunks.
-#include "platform/runtime/format.h"
 #include "platform/runtime/text.h"
 #include "platform/security/random.h"
 #include "smtp/message_data.h"
@@ -84,6 +83,14 @@ bool TSmtpProtocolClient::DoProgress(int64_t Total, int64_t Current) {
     return cancel;
 }
 
+void TSmtpProtocolClient::ResetAfterRefusal() {
+    // The refusal stays the last reply, since it says why the mail was not taken.
+    const std::u16string refusal = FLastGotString;
+    FSendBuffer.clear();
+    SendCmd(u"RSET", {250});
+    FLastGotString = refusal;
+}
+
 void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message) {
     if (FExtBinarySupported && FExtChunkingSupported && AllowBinaryMode) return SendBinary(MailFrom, RcptTo, Message);
     FSendBuffer.clear();
@@ -117,15 +124,9 @@ void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& 
         }
         BufferData(data.EndMarker());
         FlushSendBuffer();
-        if (const int16_t code = ReadReply(); code != 250) {
-            throw ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode,
-                                      code);
-        }
+        if (const int16_t code = ReadReply(); code != 250) throw UnacceptedCode(code);
     } catch (const ECommandClientError&) {
-        const std::u16string refusal = FLastGotString;
-        FSendBuffer.clear();
-        SendCmd(u"RSET", {250});
-        FLastGotString = refusal;
+        ResetAfterRefusal();
         throw;
     }
 }
@@ -135,9 +136,7 @@ void TSmtpProtocolClient::SendBinaryChunk(std::string_view bytes, bool last) {
     BufferData(Narrow(u"BDAT " + IntToStr(bytes.size()) + (last ? u" LAST" : u"")) + "\r\n");
     BufferData(bytes);
     FlushSendBuffer();
-    if (const int16_t code = ReadReply(); code != 250) {
-        throw ECommandClientError(Format(u"Unaccepted server reply code %d", {code}), kErrorUnacceptedReplyCode, code);
-    }
+    if (const int16_t code = ReadReply(); code != 250) throw UnacceptedCode(code);
 }
 
 void TSmtpProtocolClient::SendBinary(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message) {
@@ -176,10 +175,7 @@ void TSmtpProtocolClient::SendBinary(std::u16string_view MailFrom, const TString
         // An empty message still needs its last chunk, or the server would wait for more.
         if (!ended) SendBinaryChunk({}, true);
     } catch (const ECommandClientError&) {
-        const std::u16string refusal = FLastGotString;
-        FSendBuffer.clear();
-        SendCmd(u"RSET", {250});
-        FLastGotString = refusal;
+        ResetAfterRefusal();
         throw;
     }
 }

@@ -41,6 +41,8 @@ TOrnMailMessageConverter::TOrnMailMessageConverter(TStream* AStream, bool AAutoD
     ParseSubject(main);
     ParsePriority(main);
     ParseParts(main);
+    if (!FPlainText.empty()) FMailMessage->SetPlainMessage(std::move(FPlainText));
+    if (!FHtmlText.empty()) FMailMessage->SetHtmlMessage(std::move(FHtmlText));
     for (const auto& attachment : FMailMessage->MailAttachments()) {
         if (!Trim(attachment->ContentID()).empty()) {
             attachment->FEmbedded = FMailMessage->ContainsContendID(attachment->ContentID());
@@ -118,10 +120,11 @@ bool TOrnMailMessageConverter::ParseParts(TMimePart* part) {
                 // Text that is attached, or named and of no body type, is an attachment, not body text.
                 AddAttachmentFromPart(part);
             } else if (!Trim(text).empty()) {
+                // Gathered rather than set each time: a mail of many text parts would be copied once per part.
                 if (part->IsTextHtml())
-                    FMailMessage->SetHtmlMessage(std::u16string(FMailMessage->HtmlMessage()) + text);
+                    FHtmlText += text;
                 else if (part->IsTextPlain())
-                    FMailMessage->SetPlainMessage(std::u16string(FMailMessage->PlainMessage()) + text);
+                    FPlainText += text;
                 else if (isInline)
                     FMailMessage->SetRtfMessage(std::move(text));
             }

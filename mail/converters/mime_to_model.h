@@ -31,6 +31,9 @@ private:
     bool AddAttachmentFromPart(TMimePart* part);
 
     std::shared_ptr<TOrnMailMessage> FMailMessage;
+    // The plain and HTML bodies as ParseParts gathers them, set on the message once it is done.
+    std::u16string FPlainText;
+    std::u16string FHtmlText;
     bool FAutoDispose = false;
     TMimeResult FBuildStatus = 8;
 };

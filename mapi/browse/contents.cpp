@@ -85,6 +85,8 @@ TRef<OrnMapiContent> TOrnMAPIMessageContentController::GetNextContent() {
 TRef<OrnMapiContent> TOrnMAPIMessageContentController::GetSelectedContent() {
     return Logged(u"GetSelectedContent", TRef<OrnMapiContent>(), [&] {
         Detail(u"Mapi-Message-Content Interface wird abgerufen.");
+        // Without a table there never was a message; the call fails like the cursor's others.
+        Table();
         return FSelected;
     });
 }
@@ -223,6 +225,7 @@ bool TOrnMAPIContent::GetInSendDirectory() {
 OrnMemoryStream* TOrnMAPIContent::GetMimeStream() {
     return Logged(u"GetMimeStream", static_cast<OrnMemoryStream*>(nullptr), [&] {
         LogRead(u"Mime-Stream");
+        if (!FMimeStream) throw mapi::EMapiError(u"Die Nachricht wurde nicht vollständig angelegt.");
         return static_cast<OrnMemoryStream*>(FMimeStream.get());
     });
 }

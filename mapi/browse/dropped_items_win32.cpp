@@ -4,7 +4,10 @@
 
 #include <objidl.h>
 #include <ole2.h>
+#include <shlobj.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "mapi/browse/browse_log.h"
@@ -54,6 +57,17 @@ bool HoldsOutlookMessage(IStorage& storage) {
         return false;
     stream->Release();
     return true;
+}
+
+// The number of items that the list names. The list holds a descriptor for each item behind the number, so a number
+// beyond what the memory can hold is bogus; believing it would have the data object asked for billions of items.
+DWORD ItemCount(const void* list, SIZE_T size) {
+    constexpr SIZE_T kFirstItem = offsetof(FILEGROUPDESCRIPTORW, fgd);
+    static_assert(kFirstItem >= sizeof(DWORD));
+    if (size < kFirstItem) return 0;
+    DWORD count = 0;
+    std::memcpy(&count, list, sizeof count);
+    return static_cast<DWORD>(std::min<SIZE_T>(count, (size - kFirstItem) / sizeof(FILEDESCRIPTORW)));
 }
 
 void Fill(TOrnInboxMessage& record, mapi::TMapiMessage& message) {
@@ -127,8 +141,7 @@ std::unique_ptr<TOrnBaseTList<TOrnInboxMessage>> TOrnRapwareManager::ConvertOLEO
             HGLOBAL Memory;
             ~TUnlock() { GlobalUnlock(Memory); }
         } unlock{memory};
-        DWORD count = 0;
-        if (GlobalSize(memory) >= sizeof count) std::memcpy(&count, descriptor, sizeof count);
+        const DWORD count = ItemCount(descriptor, GlobalSize(memory));
 
         const TMapiSessionRef session = PrepareSingletonMapiSession(true);
         if (!session) return;

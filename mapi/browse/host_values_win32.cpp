@@ -6,12 +6,20 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "mapi/browse/host_values.h"
 
 namespace orn {
 namespace {
+
+// The hosts' layouts, which the 32-bit build shares with them.
+static_assert(sizeof(void*) != 4 || (sizeof(OrnVariant) == sizeof(VARIANT) && sizeof(OrnVariant) == 16));
+static_assert(sizeof(OrnGuid) == sizeof(GUID));
+static_assert(sizeof(void*) != 4 ||
+              (offsetof(OrnMemoryStream, Memory) == 4 && offsetof(OrnMemoryStream, Size) == 8 &&
+               offsetof(OrnMemoryStream, Position) == 12 && offsetof(OrnMemoryStream, Capacity) == 16));
 
 #define REGISTER_CALL __attribute__((regparm(3), stdcall))
 

@@ -54,6 +54,25 @@ bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage
     return CopyAddresses(u"CopyBlindCarbonCopy", ASource, mapi::rtBCC, ATarget);
 }
 
+void LogAssigning(std::u16string_view field) { Log(lmtProgress, u"%0:s wird zugeordnet.", {field}); }
+
+bool CopyRecipientsAndHeadings(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
+    bool complete = true;
+    LogAssigning(u"Empfänger");
+    complete &= CopySender(ASource.To_(), ATarget);
+    LogAssigning(u"CarbonCopy");
+    complete &= CopyCarbonCopy(ASource.CC(), ATarget);
+    LogAssigning(u"BlindCarbonCopy");
+    complete &= CopyBlindCarbonCopy(ASource.BCC(), ATarget);
+    LogAssigning(u"Betreff");
+    ATarget.SetSubject(ASource.Subject());
+    LogAssigning(u"Lesebestätigungssteuerung");
+    ATarget.SetFlag(mapi::TMessageFlag::ReadReceipt, ASource.RequestReadReceipt());
+    LogAssigning(u"Empfangsbestätigungssteuerung");
+    ATarget.SetFlag(mapi::TMessageFlag::DeliveryReport, ASource.RequestDeliveryReceipt());
+    return complete;
+}
+
 bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
     return Logged(kClass, u"CopyAdressDataToRapwareMessage", false, [&] {
         for (const auto& [kind, list] : {std::pair{mapi::rtTo, ASource.To_()}, std::pair{mapi::rtCC, ASource.CC()},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "mail/attachments/attachment_list.h"
 #include "mail/mail_message.h"
@@ -18,6 +19,13 @@ std::u16string RecipientText(const TMailAddress& address);
 bool CopySender(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
 bool CopyCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
 bool CopyBlindCarbonCopy(const TMailAddressList* ASource, mapi::TMapiMailMessage& ATarget);
+
+// Logs that the dispatcher now sets the named field of the client's message.
+void LogAssigning(std::u16string_view field);
+
+// Recipients, subject and the two receipt requests of the mail, each field announced in the log as it is set; true
+// when every recipient was added.
+bool CopyRecipientsAndHeadings(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget);
 
 // The To, Cc and Bcc addresses of the mail, without a log line for each; true when all were added.
 bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget);

@@ -73,22 +73,7 @@ private:
         const std::string mime = AnsiEncode(FMailMessage->MimeMessage());
         Log(lmtProgress, u"Mime-Stream wird in Mapi-Message umgewandelt.");
         message->ImportFromMime(mime, FSmtpMode ? 2 : 4);
-        bool complete = true;
-        if (!FSmtpMode) {
-            const auto assign = [](std::u16string_view label) { Log(lmtProgress, u"%0:s wird zugeordnet.", {label}); };
-            assign(u"Empfänger");
-            complete &= CopySender(FMailMessage->To_(), *message);
-            assign(u"CarbonCopy");
-            complete &= CopyCarbonCopy(FMailMessage->CC(), *message);
-            assign(u"BlindCarbonCopy");
-            complete &= CopyBlindCarbonCopy(FMailMessage->BCC(), *message);
-            assign(u"Betreff");
-            message->SetSubject(FMailMessage->Subject());
-            assign(u"Lesebestätigungssteuerung");
-            message->SetFlag(mapi::TMessageFlag::ReadReceipt, FMailMessage->RequestReadReceipt());
-            assign(u"Empfangsbestätigungssteuerung");
-            message->SetFlag(mapi::TMessageFlag::DeliveryReport, FMailMessage->RequestDeliveryReceipt());
-        }
+        const bool complete = FSmtpMode || CopyRecipientsAndHeadings(*FMailMessage, *message);
         if (GetShowDialog()) {
             Log(lmtProgress, u"E-Mail wird an den Mapi-Client übergeben und angezeigt.");
             message->ShowForm();

@@ -45,27 +45,14 @@ private:
         if (!LogonSession(*session)) return false;
         Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
         const auto message = session->CreateMessage(mapi::mftDrafts, 0);
-        const auto assign = [](std::u16string_view label) { Log(lmtProgress, u"%0:s wird zugeordnet.", {label}); };
-        bool complete = true;
-        assign(u"Empfänger");
-        complete &= CopySender(FMailMessage->To_(), *message);
-        assign(u"CarbonCopy");
-        complete &= CopyCarbonCopy(FMailMessage->CC(), *message);
-        assign(u"BlindCarbonCopy");
-        complete &= CopyBlindCarbonCopy(FMailMessage->BCC(), *message);
-        assign(u"Betreff");
-        message->SetSubject(FMailMessage->Subject());
-        assign(u"Lesebestätigungssteuerung");
-        message->SetFlag(mapi::TMessageFlag::ReadReceipt, FMailMessage->RequestReadReceipt());
-        assign(u"Empfangsbestätigungssteuerung");
-        message->SetFlag(mapi::TMessageFlag::DeliveryReport, FMailMessage->RequestDeliveryReceipt());
-        assign(u"Plaintext");
+        bool complete = CopyRecipientsAndHeadings(*FMailMessage, *message);
+        LogAssigning(u"Plaintext");
         message->SetPlainText(FMailMessage->PlainMessage());
         const std::u16string folder =
             Format(u"%0:s%1:s", {IncludeTrailingPathDelimiter(GetTempPath()), NewGuidText()}) + u"\\";
         Log(lmtProgress, u"Verzeichnis %0:s wird erstellt.", {folder});
         CreateDirectoryW(Wide(folder), nullptr);
-        assign(u"Dateianhänge");
+        LogAssigning(u"Dateianhänge");
         complete &= CopyAttachments(folder, FMailMessage->MailAttachments(), *message);
         if (!GetShowDialog()) {
             // Unseen, a mail without one of its recipients or attachments would go out as if it were whole.

@@ -90,14 +90,7 @@ struct TOlkAccountEnum::TImpl {
 std::u16string AccountValueText(const TAccountValue& value) {
     if (const auto* number = std::get_if<uint32_t>(&value)) return IntToStr(*number);
     if (const auto* text = std::get_if<std::u16string>(&value)) return *text;
-    if (const auto* bytes = std::get_if<std::string>(&value)) {
-        std::u16string hex;
-        for (const char byte : *bytes) {
-            hex += u"0123456789ABCDEF"[static_cast<uint8_t>(byte) >> 4];
-            hex += u"0123456789ABCDEF"[static_cast<uint8_t>(byte) & 0xF];
-        }
-        return hex;
-    }
+    if (const auto* bytes = std::get_if<std::string>(&value)) return HexBytes(*bytes);
     return u"";
 }
 

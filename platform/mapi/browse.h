@@ -180,7 +180,12 @@ public:
 
 private:
     std::map<uint32_t, TEntryId> FSpecial;
+    // Looked up once for each kind; empty where the store has no such folder.
     TEntryId SpecialFolderId(uint32_t kind);
+    TEntryId InboxId();
+    TComPtr<IMAPIFolder> OpenInbox();
+    TEntryId InboxOrRootId(ULONG tag);
+    TEntryId JunkId();
 
     std::shared_ptr<TExtendedConnection> FConnection;
     TComPtr<IMsgStore> FStore;

@@ -8,6 +8,17 @@ std::u16string HexCode(uint32_t code) {
     return text;
 }
 
+std::u16string HexBytes(std::string_view bytes) {
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::u16string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char byte : bytes) {
+        hex += kDigits[static_cast<unsigned char>(byte) >> 4];
+        hex += kDigits[static_cast<unsigned char>(byte) & 15];
+    }
+    return hex;
+}
+
 void Fail(long result, std::u16string_view call) {
     throw EMapiError(u"MAPI-Aufruf " + std::u16string(call) + u" ist fehlgeschlagen (Fehlercode 0x" +
                          HexCode(static_cast<uint32_t>(result)) + u").",

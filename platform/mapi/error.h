@@ -22,6 +22,8 @@ private:
 
 // "8 hexadecimal digits", as error codes are written.
 std::u16string HexCode(uint32_t code);
+// Two upper-case hexadecimal digits for each byte, as binary values are written.
+std::u16string HexBytes(std::string_view bytes);
 
 // Throws unless the HRESULT succeeded: "MAPI-Aufruf <call> ist fehlgeschlagen (Fehlercode 0x...)."
 void Check(long result, std::u16string_view call);

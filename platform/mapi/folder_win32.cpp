@@ -18,6 +18,33 @@ constexpr ULONG PR_SMTP_ADDRESS_W_ = 0x39FE001F;
 constexpr ULONG MDB_ONLINE_ = 0x100;
 constexpr HRESULT kClassNotRegistered = static_cast<HRESULT>(0x80040154);
 
+// The special folders that an entry ID property names: one of the store's own, or one of the inbox's, read from the
+// root folder where the inbox has none.
+struct TSpecialFolderTag {
+    uint32_t Kind;
+    bool OfStore;
+    ULONG Tag;
+};
+
+constexpr TSpecialFolderTag kSpecialFolderTags[] = {
+    {fkOutbox, true, PR_IPM_OUTBOX_ENTRYID},
+    {fkDeletedItems, true, PR_IPM_WASTEBASKET_ENTRYID},
+    {fkSentItems, true, PR_IPM_SENTMAIL_ENTRYID},
+    {fkIpmSubtree, true, PR_IPM_SUBTREE_ENTRYID},
+    {fkCalendar, false, 0x36D00102},
+    {fkContacts, false, 0x36D10102},
+    {fkJournal, false, 0x36D20102},
+    {fkNotes, false, 0x36D30102},
+    {fkTasks, false, 0x36D40102},
+    {fkDrafts, false, PR_IPM_DRAFTS_ENTRYID_},
+};
+
+// From 1 January 1601, where FILETIME begins, to the end of the year 9999, the last day that a host's date names.
+bool Representable(TDateTime value) {
+    constexpr double kFirstDayAfter = 2'958'466;  // 1 January 10000
+    return std::isfinite(value.Value) && value.Value >= -kFileTimeDayZero && value.Value < kFirstDayAfter;
+}
+
 FILETIME ToFileTime(TDateTime value) {
     const auto ticks = static_cast<uint64_t>(std::llround((value.Value + kFileTimeDayZero) * kTicksPerDay));
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
@@ -37,6 +64,15 @@ TPropValue GetProp(const TExtendedConnection& connection, IMAPIProp& object, ULO
     return value ? ReadProp(*value.Get()) : TPropValue{};
 }
 
+// Checked before anything is asked of the message. A date written over a property of another type would replace
+// its value, a subject or the flags, and a value beyond the span of Representable would be stored as some other date.
+void NeedDate(ULONG type, TDateTime utc) {
+    if (type != PT_SYSTIME && type != PT_UNSPECIFIED) {
+        throw EMapiError(u"Eine Eigenschaft vom Typ 0x" + HexCode(type) + u" nimmt kein Datum auf.");
+    }
+    if (!Representable(utc)) throw EMapiError(u"Das Datum liegt außerhalb des darstellbaren Bereichs.");
+}
+
 void SetDate(IMAPIProp& object, ULONG tag, TDateTime utc) {
     SPropValue value{};
     value.ulPropTag = CHANGE_PROP_TYPE(tag, PT_SYSTIME);
@@ -49,6 +85,7 @@ TExtendedConnection& Connected(TMapiSession& session) { return *session.Connecti
 }  // namespace
 
 TDateTime UtcToLocal(TDateTime utc) {
+    if (!Representable(utc)) return utc;
     const FILETIME time = ToFileTime(utc);
     SYSTEMTIME universal, local;
     if (!FileTimeToSystemTime(&time, &universal) || !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
@@ -58,6 +95,7 @@ TDateTime UtcToLocal(TDateTime utc) {
 }
 
 TDateTime LocalToUtc(TDateTime local) {
+    if (!Representable(local)) return local;
     const FILETIME time = ToFileTime(local);
     SYSTEMTIME localTime, universal;
     if (!FileTimeToSystemTime(&time, &localTime) || !TzSpecificLocalTimeToSystemTime(nullptr, &localTime, &universal))
@@ -79,9 +117,13 @@ TPropValue TMapiMessage::NamedProp(const TNamedProp& named) {
     return PROP_TYPE(tag) == PT_ERROR ? TPropValue{} : Prop(tag);
 }
 
-void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) { SetDate(*FMessage.Get(), tag, utc); }
+void TMapiMessage::SetDateProp(ULONG tag, TDateTime utc) {
+    NeedDate(PROP_TYPE(tag), utc);
+    SetDate(*FMessage.Get(), tag, utc);
+}
 
 void TMapiMessage::SetNamedDateProp(const TNamedProp& named, TDateTime utc) {
+    NeedDate(named.Type, utc);
     const ULONG tag = ResolveNamed(FConnection->Library->FreeBuffer(), *FMessage.Get(), named, true);
     if (PROP_TYPE(tag) == PT_ERROR) throw EMapiError(u"Die benannte MAPI-Eigenschaft ist unbekannt.");
     SetDate(*FMessage.Get(), tag, utc);
@@ -168,81 +210,57 @@ TMapiStore::TMapiStore(std::shared_ptr<TExtendedConnection> connection, TComPtr<
 
 TEntryId TMapiStore::SpecialFolderId(uint32_t kind) {
     if (const auto found = FSpecial.find(kind); found != FSpecial.end()) return found->second;
-    TExtendedConnection& connection = *FConnection;
     TEntryId id;
-    const auto fromStore = [&](ULONG tag) { return connection.EntryIdProp(*FStore.Get(), tag); };
-    const auto inbox = [&]() -> TComPtr<IMAPIFolder> {
-        const TEntryId inboxId = SpecialFolderId(fkInbox);
-        if (inboxId.empty()) return {};
-        return OpenFolder(inboxId)->Folder();
-    };
-    const auto fromInboxOrRoot = [&](ULONG tag) {
-        if (auto folder = inbox()) {
-            TEntryId found = connection.EntryIdProp(*folder.Get(), tag);
-            if (!found.empty()) return found;
+    if (kind == fkInbox) {
+        id = InboxId();
+    } else if (kind == fkJunk) {
+        id = JunkId();
+    } else {
+        for (const TSpecialFolderTag& special : kSpecialFolderTags) {
+            if (special.Kind != kind) continue;
+            id = special.OfStore ? FConnection->EntryIdProp(*FStore.Get(), special.Tag) : InboxOrRootId(special.Tag);
         }
-        ULONG type = 0;
-        TComPtr<IMAPIFolder> root;
-        if (FAILED(FStore->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &type, root.PutAs<IUnknown>())))
-            return TEntryId{};
-        return connection.EntryIdProp(*root.Get(), tag);
-    };
-    switch (kind) {
-        case fkInbox: {
-            ULONG size = 0;
-            TMapiBuffer<ENTRYID> inboxId(connection.Library->FreeBuffer());
-            if (SUCCEEDED(FStore->GetReceiveFolder(reinterpret_cast<LPTSTR>(const_cast<wchar_t*>(L"IPM.Note")),
-                                                   MAPI_UNICODE, &size, inboxId.Put(), nullptr)) &&
-                inboxId && size > 0) {
-                id.assign(reinterpret_cast<const char*>(inboxId.Get()), size);
-            }
-            break;
-        }
-        case fkOutbox:
-            id = fromStore(PR_IPM_OUTBOX_ENTRYID);
-            break;
-        case fkDeletedItems:
-            id = fromStore(PR_IPM_WASTEBASKET_ENTRYID);
-            break;
-        case fkSentItems:
-            id = fromStore(PR_IPM_SENTMAIL_ENTRYID);
-            break;
-        case fkIpmSubtree:
-            id = fromStore(PR_IPM_SUBTREE_ENTRYID);
-            break;
-        case fkCalendar:
-            id = fromInboxOrRoot(0x36D00102);
-            break;
-        case fkContacts:
-            id = fromInboxOrRoot(0x36D10102);
-            break;
-        case fkJournal:
-            id = fromInboxOrRoot(0x36D20102);
-            break;
-        case fkNotes:
-            id = fromInboxOrRoot(0x36D30102);
-            break;
-        case fkTasks:
-            id = fromInboxOrRoot(0x36D40102);
-            break;
-        case fkDrafts:
-            id = fromInboxOrRoot(PR_IPM_DRAFTS_ENTRYID_);
-            break;
-        case fkJunk:
-            if (auto folder = inbox()) {
-                TMapiBuffer<SPropValue> value(connection.Library->FreeBuffer());
-                connection.GetOneProp(*folder.Get(), PR_ADDITIONAL_REN_ENTRYIDS_, value);
-                if (value && value->Value.MVbin.cValues > 4) {
-                    const SBinary& junk = value->Value.MVbin.lpbin[4];
-                    id.assign(reinterpret_cast<const char*>(junk.lpb), junk.cb);
-                }
-            }
-            break;
-        default:
-            break;
     }
     FSpecial[kind] = id;
     return id;
+}
+
+TEntryId TMapiStore::InboxId() {
+    ULONG size = 0;
+    TMapiBuffer<ENTRYID> inboxId(FConnection->Library->FreeBuffer());
+    if (FAILED(FStore->GetReceiveFolder(reinterpret_cast<LPTSTR>(const_cast<wchar_t*>(L"IPM.Note")), MAPI_UNICODE,
+                                        &size, inboxId.Put(), nullptr)) ||
+        !inboxId || size == 0) {
+        return {};
+    }
+    return TEntryId(reinterpret_cast<const char*>(inboxId.Get()), size);
+}
+
+TComPtr<IMAPIFolder> TMapiStore::OpenInbox() {
+    const TEntryId inboxId = SpecialFolderId(fkInbox);
+    if (inboxId.empty()) return {};
+    return OpenFolder(inboxId)->Folder();
+}
+
+TEntryId TMapiStore::InboxOrRootId(ULONG tag) {
+    if (auto folder = OpenInbox()) {
+        TEntryId found = FConnection->EntryIdProp(*folder.Get(), tag);
+        if (!found.empty()) return found;
+    }
+    ULONG type = 0;
+    TComPtr<IMAPIFolder> root;
+    if (FAILED(FStore->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &type, root.PutAs<IUnknown>()))) return {};
+    return FConnection->EntryIdProp(*root.Get(), tag);
+}
+
+TEntryId TMapiStore::JunkId() {
+    const auto folder = OpenInbox();
+    if (!folder) return {};
+    TMapiBuffer<SPropValue> value(FConnection->Library->FreeBuffer());
+    FConnection->GetOneProp(*folder.Get(), PR_ADDITIONAL_REN_ENTRYIDS_, value);
+    if (!value || value->Value.MVbin.cValues <= 4) return {};
+    const SBinary& junk = value->Value.MVbin.lpbin[4];
+    return TEntryId(reinterpret_cast<const char*>(junk.lpb), junk.cb);
 }
 
 uint32_t TMapiStore::FolderType(const TEntryId& entryId) {

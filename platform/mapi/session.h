@@ -62,10 +62,6 @@ public:
 
     bool Active() const;
 
-    // For the library's unload, where MAPI may not be called: a session still logged on is given up without a call,
-    // and its client's library stays loaded until the process ends.
-    void Abandon() noexcept;
-
     // The names of the profiles, joined by the delimiter; needs no logon (Extended MAPI).
     std::u16string GetProfiles(std::u16string_view delimiter);
 

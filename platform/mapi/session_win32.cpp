@@ -4,10 +4,7 @@
 #include "platform/mapi/connection.h"
 #include "platform/mapi/error.h"
 #include "platform/mapi/message.h"
-#include "platform/runtime/global.h"
 #include "platform/runtime/text.h"
-
-#include <vector>
 
 namespace orn::mapi {
 namespace {
@@ -90,21 +87,6 @@ void TMapiSession::Logon() {
 void TMapiSession::Logoff() noexcept {
     FExtended.reset();
     FSimple.reset();
-}
-
-void TMapiSession::Abandon() noexcept {
-    struct TAbandoned {
-        std::vector<std::shared_ptr<void>> Connections;
-    };
-    // Never destroyed: its destructor would run the very calls that must not happen here.
-    static TLibraryGlobal<TAbandoned> abandoned;
-    try {
-        if (FExtended) abandoned.Get().Connections.push_back(std::move(FExtended));
-        if (FSimple) abandoned.Get().Connections.push_back(std::move(FSimple));
-    } catch (...) {
-        static_cast<void>(std::make_unique<std::shared_ptr<TExtendedConnection>>(std::move(FExtended)).release());
-        static_cast<void>(std::make_unique<std::shared_ptr<TSimpleConnection>>(std::move(FSimple)).release());
-    }
 }
 
 bool TMapiSession::Active() const { return FExtended || FSimple; }

@@ -127,35 +127,29 @@ private:
     }
 
     ULONG SendWide(MAPISendMailWFunc send, ULONG flags) {
-        std::vector<MapiRecipDescW> recipients;
-        for (const TRecipient& recipient : FRecipients) {
-            recipients.push_back({0, recipient.Kind, Wide(recipient.Name), Wide(recipient.Address), 0, nullptr});
-        }
-        std::vector<MapiFileDescW> files;
-        for (const TFile& file : FFiles) files.push_back({0, 0, 0xFFFFFFFF, Wide(file.Path), Wide(file.Name), nullptr});
-        MapiMessageW message{};
-        message.lpszSubject = Wide(FSubject);
-        message.lpszNoteText = Wide(FText);
-        message.flFlags = FReadReceipt ? kSimpleReceiptRequested : 0;
-        message.nRecipCount = static_cast<ULONG>(recipients.size());
-        message.lpRecips = recipients.empty() ? nullptr : recipients.data();
-        message.nFileCount = static_cast<ULONG>(files.size());
-        message.lpFiles = files.empty() ? nullptr : files.data();
-        return send(FConnection->Handle, 0, &message, flags, 0);
+        return SendAs<MapiMessageW, MapiRecipDescW, MapiFileDescW>(
+            send, flags, [](const std::u16string& text) { return Wide(text); });
     }
 
     ULONG SendAnsi(MAPISendMailAFunc send, ULONG flags) {
         std::list<std::string> texts;  // stable addresses for the structures
-        const auto ansi = [&](std::u16string_view text) { return texts.emplace_back(AnsiEncode(text)).data(); };
-        std::vector<MapiRecipDesc> recipients;
+        return SendAs<MapiMessage, MapiRecipDesc, MapiFileDesc>(
+            send, flags, [&](std::u16string_view text) { return texts.emplace_back(AnsiEncode(text)).data(); });
+    }
+
+    // The wide and the ANSI structures differ in their texts only; `text` gives the form of one that lives until the
+    // call has returned.
+    template <class Message, class Recipient, class File>
+    ULONG SendAs(auto send, ULONG flags, auto text) {
+        std::vector<Recipient> recipients;
         for (const TRecipient& recipient : FRecipients) {
-            recipients.push_back({0, recipient.Kind, ansi(recipient.Name), ansi(recipient.Address), 0, nullptr});
+            recipients.push_back({0, recipient.Kind, text(recipient.Name), text(recipient.Address), 0, nullptr});
         }
-        std::vector<MapiFileDesc> files;
-        for (const TFile& file : FFiles) files.push_back({0, 0, 0xFFFFFFFF, ansi(file.Path), ansi(file.Name), nullptr});
-        MapiMessage message{};
-        message.lpszSubject = ansi(FSubject);
-        message.lpszNoteText = ansi(FText);
+        std::vector<File> files;
+        for (const TFile& file : FFiles) files.push_back({0, 0, 0xFFFFFFFF, text(file.Path), text(file.Name), nullptr});
+        Message message{};
+        message.lpszSubject = text(FSubject);
+        message.lpszNoteText = text(FText);
         message.flFlags = FReadReceipt ? kSimpleReceiptRequested : 0;
         message.nRecipCount = static_cast<ULONG>(recipients.size());
         message.lpRecips = recipients.empty() ? nullptr : recipients.data();

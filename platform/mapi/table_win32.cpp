@@ -26,15 +26,7 @@ std::u16string TPropValue::AsString() const {
     if (const auto* number = std::get_if<int32_t>(&Value)) return IntToStr(*number);
     if (const auto* number = std::get_if<int64_t>(&Value)) return IntToStr(*number);
     if (const auto* flag = std::get_if<bool>(&Value)) return *flag ? u"True" : u"False";
-    if (const auto* bytes = std::get_if<std::string>(&Value)) {
-        static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-        std::u16string hex;
-        for (const char byte : *bytes) {
-            hex += kDigits[static_cast<unsigned char>(byte) >> 4];
-            hex += kDigits[static_cast<unsigned char>(byte) & 15];
-        }
-        return hex;
-    }
+    if (const auto* bytes = std::get_if<std::string>(&Value)) return HexBytes(*bytes);
     return {};
 }
 

@@ -1,7 +1,7 @@
 #include "core/data_wrapper.h"
 
-#include "logged_messages.h"
 #include "platform/runtime/base64.h"
+#include "tests/support/logged_messages.h"
 #include "tests/support/printers.h"
 
 namespace orn::test {

@@ -1,7 +1,7 @@
 #include "core/log/logging.h"
 #include "core/log/message_queue.h"
-#include "logged_messages.h"
 #include "platform/runtime/exception.h"
+#include "tests/support/logged_messages.h"
 #include "tests/support/printers.h"
 
 namespace orn::test {

@@ -151,6 +151,8 @@ public:
         return held;
     }
     int Requests() const { return FRequests; }
+    // The list then names this number of items, whatever it holds.
+    void ClaimItems(UINT count) { FClaimed = count; }
 
     STDMETHOD(QueryInterface)(REFIID iid, void** object) override {
         *object = iid == IID_IUnknown || iid == IID_IDataObject ? this : nullptr;
@@ -171,7 +173,7 @@ public:
             const size_t size = sizeof(FILEGROUPDESCRIPTORW) + FItems.size() * sizeof(FILEDESCRIPTORW);
             medium->hGlobal = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
             auto* list = static_cast<FILEGROUPDESCRIPTORW*>(GlobalLock(medium->hGlobal));
-            list->cItems = static_cast<UINT>(FItems.size());
+            list->cItems = FClaimed.value_or(static_cast<UINT>(FItems.size()));
             for (size_t index = 0; index < FItems.size(); ++index)
                 swprintf(list->fgd[index].cFileName, MAX_PATH, L"Item %u.msg", static_cast<unsigned>(index));
             GlobalUnlock(medium->hGlobal);
@@ -210,6 +212,7 @@ public:
 private:
     std::vector<TDragged> FItems;
     bool FWithList;
+    std::optional<UINT> FClaimed;
     ULONG FReferences = 1;
     int FRequests = 0;
 };
@@ -378,6 +381,15 @@ TEST_F(DropExports, NoDataObjectOrNoItemListGivesAnEmptyList) {
     EXPECT_TRUE(Recognised(&unlisted));
     EXPECT_EQ(Convert(&unlisted), kEmptyList);
     EXPECT_EQ(unlisted.Held(), 0u);
+}
+
+TEST_F(DropExports, AListNamingMoreItemsThanItHoldsIsReadAsFarAsItGoes) {
+    TDropObject drop(TItems{{NewStorage(Mail(u"Eins", "A\r\n"))}, {NewStorage(Mail(u"Zwei", "B\r\n"))}});
+    drop.ClaimItems(1'000'000);
+    EXPECT_THAT(Convert(&drop), HasSubstr(R"({"listHelper":[2],"items":[{)"));
+    // The list, and no more items than it has descriptors for.
+    EXPECT_LE(drop.Requests(), 4);
+    EXPECT_EQ(drop.Held(), 0u);
 }
 
 TEST_F(DropExports, WithoutALogonNothingIsConverted) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "core/log/message_log.h"
 #include "mime/streams.h"
 #include "platform/runtime/text.h"
 #include "smtp/smtp_dispatcher.h"
+#include "tests/support/logged_messages.h"
 #include "tests/support/scripted_transport.h"
 
 namespace orn {
@@ -12,20 +12,10 @@ namespace {
 using test::C;
 using test::kHandshake;
 using test::S;
+using test::TakeLoggedMessages;
 using test::TDialogue;
 using test::TScriptedServer;
 using test::TStep;
-
-// Empties the DLL message log and answers what it held.
-std::vector<std::string> TakeLoggedMessages() {
-    std::vector<std::string> lines;
-    for (const auto& message : DLLMessageList()) {
-        lines.push_back(EnumNames(message->FMessageKind)[message->FMessageKind] +
-                        (' ' + Utf8Encode(message->FMessageText)));
-    }
-    FreeDLLMessageList();
-    return lines;
-}
 
 TStep Data(std::string bytes) { return {TStep::Client, std::move(bytes)}; }
 

@@ -15,10 +15,12 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 
 #include "mail_servers.h"
 #include "platform/runtime/stream.h"
 #include "platform/runtime/text.h"
+#include "platform/security/net/winsock_win32.h"
 #include "smtp/smtp_client.h"
 
 namespace orn {
@@ -26,6 +28,29 @@ namespace {
 
 using test::Servers;
 using test::TrustTestCa;
+
+// A socket of the test's own on the loopback address, at a port that the system chooses and `address` then holds;
+// listening unless said otherwise. INVALID_SOCKET when it could not be had.
+template <class Address>
+SOCKET LoopbackSocket(Address& address, bool listening = true) {
+    address = {};
+    int family = AF_INET;
+    if constexpr (std::is_same_v<Address, sockaddr_in6>) {
+        family = address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+    } else {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const SOCKET handle = socket(family, SOCK_STREAM, IPPROTO_TCP);
+    int size = sizeof(address);
+    if (bind(handle, reinterpret_cast<sockaddr*>(&address), size) != 0 || (listening && listen(handle, 1) != 0) ||
+        getsockname(handle, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        closesocket(handle);
+        return INVALID_SOCKET;
+    }
+    return handle;
+}
 
 class SmtpServers : public testing::Test {
 protected:
@@ -127,6 +152,19 @@ TEST_F(SmtpServers, RecordsSplitOrGathered) {
     }
 }
 
+// A server that speaks nothing newer than TLS 1.1 gets no connection, though its certificate is good.
+TEST_F(SmtpServers, TlsOlderThan12IsRefused) {
+    auto client = Client("implicit", Servers().Port("relay", "old-tls"), Servers().Password);
+    try {
+        client->Open();
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorTlsFailure) << Narrow(error.Message());
+    }
+    EXPECT_TRUE(FSent.empty());
+    EXPECT_FALSE(client->Active());
+}
+
 TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
     const std::map<std::string, TCertificateFault> faults = {
         {"unknown-ca", vrUnknownCA}, {"wrong-host", vrIdentityMismatch}, {"expired", vrOutsideValidityPeriod}};
@@ -154,14 +192,9 @@ TEST_F(SmtpServers, BadCertificatesAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     // A listener that never speaks.
-    const SOCKET silent = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(silent, 1), 0);
-    int size = sizeof(address);
-    getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in address;
+    const SOCKET silent = LoopbackSocket(address);
+    ASSERT_NE(silent, INVALID_SOCKET);
     const int port = ntohs(address.sin_port);
 
     for (const std::string mode : {"none", "implicit"}) {
@@ -177,6 +210,22 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
+
+    // A peer that takes no more bytes: the send ends within the time-out too. The listener's queue is full by now.
+    const SOCKET deaf = LoopbackSocket(address);
+    ASSERT_NE(deaf, INVALID_SOCKET);
+    const auto transport = CreateSocketTransport();
+    transport->Connect(u"127.0.0.1", ntohs(address.sin_port), TTimeout(1000));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        transport->Send(std::string(64 << 20, 'x'), TTimeout(1000));
+        ADD_FAILURE() << "all sent";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorConnectionTimeout) << Narrow(error.Message());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    transport->Close(true);
+    closesocket(deaf);
     closesocket(silent);
 
     auto client = Client("none", port, "x");
@@ -189,16 +238,54 @@ TEST_F(SmtpServers, TimeOutsAndRefusedConnections) {
     }
 }
 
+// A host name whose first address does not answer: the next is tried. Here "localhost" names 127.0.0.1 alone, so the
+// resolver's list is made by hand: ::1 on a port where nobody listens, then 127.0.0.1 where somebody does.
+TEST_F(SmtpServers, EachAddressIsTriedInTurn) {
+    sockaddr_in6 nobody;
+    const SOCKET closed = LoopbackSocket(nobody, false);
+    ASSERT_NE(closed, INVALID_SOCKET);
+    closesocket(closed);
+
+    sockaddr_in somebody;
+    const SOCKET listener = LoopbackSocket(somebody);
+    ASSERT_NE(listener, INVALID_SOCKET);
+
+    ADDRINFOW second{}, first{};
+    second.ai_family = AF_INET;
+    second.ai_addrlen = sizeof(somebody);
+    second.ai_addr = reinterpret_cast<sockaddr*>(&somebody);
+    first.ai_family = AF_INET6;
+    first.ai_addrlen = sizeof(nobody);
+    first.ai_addr = reinterpret_cast<sockaddr*>(&nobody);
+    first.ai_next = &second;
+    for (ADDRINFOW* address : {&first, &second}) {
+        address->ai_socktype = SOCK_STREAM;
+        address->ai_protocol = IPPROTO_TCP;
+    }
+    TWinsockConnection connection;
+    try {
+        connection.Connect(&first, TTimeout(5000), u"both");
+    } catch (const ESocketError& error) {
+        ADD_FAILURE() << Narrow(error.Message());
+    }
+    EXPECT_TRUE(connection.Open());
+    connection.Close();
+
+    first.ai_next = nullptr;
+    try {
+        connection.Connect(&first, TTimeout(5000), u"nobody");
+        ADD_FAILURE() << "connected";
+    } catch (const ESocketError& error) {
+        EXPECT_EQ(error.ErrorCode, kErrorCannotConnect);
+    }
+    closesocket(listener);
+}
+
 // A greeting over IPv6, from a listener of the test's own on ::1.
 TEST_F(SmtpServers, Ipv6) {
-    const SOCKET listener = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in6 address{};
-    address.sin6_family = AF_INET6;
-    address.sin6_addr = in6addr_loopback;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    int size = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    sockaddr_in6 address;
+    const SOCKET listener = LoopbackSocket(address);
+    ASSERT_NE(listener, INVALID_SOCKET);
     std::string heard;
     std::thread server([&] {
         const SOCKET connection = accept(listener, nullptr, nullptr);

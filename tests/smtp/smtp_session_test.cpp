@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "platform/runtime/base64.h"
 #include "platform/runtime/text.h"
 #include "smtp/smtp_client.h"
 #include "tests/support/scripted_transport.h"
@@ -180,12 +181,53 @@ TEST(SmtpSession, Authentication) {
     });
 }
 
+// DIGEST-MD5 holds the login for done only once the server has proved that it knows the password; a server that
+// cannot, or that says yes without proof, fails the login, and the exchange is cancelled before QUIT.
+TEST(SmtpSession, DigestMd5WantsTheServersProof) {
+    const std::string challenge =
+        "334 " + Base64Encode(R"(realm="example.org",nonce="OA6MG9tEQGm2hh",qop="auth",algorithm=md5-sess)");
+    for (const auto& [name, proof] : {std::pair{"wrong proof", "334 " + Base64Encode("rspauth=0123456789abcdef")},
+                                      std::pair{"success without proof", std::string("235 ok")}}) {
+        SCOPED_TRACE(name);
+        TScriptedServer server(Greeting({"AUTH DIGEST-MD5"}) +
+                               TDialogue{S(challenge), S(proof), S("501 cancelled"), S("221 bye")});
+        TSmtpProtocolClient client(server.Transport());
+        client.SetAddress(u"mail.example.org");
+        client.Username = u"anna";
+        client.Password = u"geheim";
+        client.Open();
+        try {
+            client.Login();
+            FAIL();
+        } catch (const ESaslError& error) {
+            EXPECT_EQ(error.ErrorCode, kErrorSaslServerNotAuthentic);
+        }
+        client.Close(false);
+        std::vector<std::string> said;
+        for (const TStep& step : server.Record()) {
+            if (step.Kind == TStep::Client) said.push_back(step.Bytes);
+        }
+        ASSERT_EQ(said.size(), 5u);
+        EXPECT_EQ(said[1], "AUTH DIGEST-MD5\r\n");
+        EXPECT_TRUE(
+            Base64Decode(said[2]).starts_with(R"(username="anna",realm="example.org",nonce="OA6MG9tEQGm2hh",)"));
+        EXPECT_NE(Base64Decode(said[2]).find(R"(digest-uri="smtp/mail.example.org")"), std::string::npos);
+        EXPECT_EQ(said[3], "*\r\n");
+        EXPECT_EQ(said[4], "QUIT\r\n");
+    }
+}
+
 TEST(SmtpSession, Tls) {
     Check({
         {"STARTTLS, extensions read anew, mechanisms from before forgotten", kStartTls,
          Greeting({"STARTTLS", "AUTH CRAM-MD5"}) + TDialogue{C("STARTTLS"), S("220 go"), kHandshake} +
              TDialogue{C("EHLO localhost.test"), S("250-mail.example.org"), S("250 AUTH PLAIN")} +
              TDialogue{C(std::string("AUTH PLAIN ") + kPlainLong), S("235 ok")} + kQuit},
+        {"a mechanism announced only in the clear is not tried under TLS", kStartTls,
+         Greeting({"STARTTLS", "AUTH CRAM-MD5"}) + TDialogue{C("STARTTLS"), S("220 go"), kHandshake} +
+             TDialogue{C("EHLO localhost.test"), S("250-mail.example.org"), S("250 AUTH NTLM")} +
+             TDialogue{C("AUTH NTLM TlRMTVNTUAABAAAAB4IIoAAAAAAAAAAAAAAAAAAAAAA="), S("535 no")} + kQuit,
+         kErrorUnacceptedReply, 535},
         {"STARTTLS refused: no credential in the clear", kStartTls,
          Greeting({"AUTH PLAIN"}) + TDialogue{C("STARTTLS"), S("502 no")} + kQuit, kErrorSslNegotiation,
          kErrorUnacceptedReply, u"Server cannot perform SSL negotiation due to error 165889"},

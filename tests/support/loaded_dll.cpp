@@ -31,7 +31,9 @@ struct TMessageTexts : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, TMessageT
 
 }  // namespace
 
-TLoadedDll::TLoadedDll() : FHandle(LoadLibraryW(ORNMAIL_DLL)) {
+TLoadedDll::TLoadedDll() : TLoadedDll(ORNMAIL_DLL) {}
+
+TLoadedDll::TLoadedDll(const wchar_t* path) : FHandle(LoadLibraryW(path)) {
     if (!FHandle) throw std::runtime_error("ornmail.dll does not load: error " + std::to_string(GetLastError()));
 }
 

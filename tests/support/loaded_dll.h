@@ -17,6 +17,8 @@ namespace orn::test {
 class TLoadedDll {
 public:
     TLoadedDll();
+    // Another build of the library, for tests that need one.
+    explicit TLoadedDll(const wchar_t* path);
     TLoadedDll(const TLoadedDll&) = delete;
     ~TLoadedDll();
 

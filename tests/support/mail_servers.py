@@ -3,7 +3,8 @@
 
   mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
                               and mechanism, a keeper of what Postfix accepts, two relays that cut or gather
-                              TLS records and one that notes the server name a client asks for;
+                              TLS records, one that notes the server name a client asks for and one that
+                              speaks nothing newer than TLS 1.1;
                               DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
@@ -117,9 +118,9 @@ def start(d):
 
     names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
              [("starttls-fault", f) for f in FAULTS])
-    ports = free_ports(len(names) + 4)
+    ports = free_ports(len(names) + 5)
     keeper_port = ports.pop()
-    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop()}
+    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop(), "old-tls": ports.pop()}
 
     keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
@@ -184,7 +185,7 @@ biff = no
     with open(os.path.join(conf, "master.cf"), "w") as f:
         f.write("\n".join(lines) + "\n")
     for mode, port in relay_ports.items():
-        target = ports[names.index(("none", "PLAIN") if mode == "sni" else ("implicit", "PLAIN"))]
+        target = ports[names.index(("none", "PLAIN") if mode in ("sni", "old-tls") else ("implicit", "PLAIN"))]
         process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
                                     mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL, start_new_session=True)
@@ -215,7 +216,7 @@ def stop(d):
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for name in ("keeper", "relay-trickle", "relay-burst", "relay-sni"):
+    for name in ("keeper", "relay-trickle", "relay-burst", "relay-sni", "relay-old-tls"):
         pid_file = os.path.join(d, name + ".pid")
         if os.path.exists(pid_file):
             try:
@@ -367,20 +368,29 @@ def relay(listen_port, target_port, mode):
     accept_forever(listen_port, serve)
 
 
-def sni_relay(d, listen_port, target_port):
+def sni_relay(d, listen_port, target_port, old=False):
     """Takes TLS from the first byte with the good certificate, notes in DIR/sni.txt the server name that the client
-    asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS."""
+    asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS.
+    An old one notes nothing and offers TLS 1.0 and 1.1 only."""
     import select
     import ssl
+    import warnings
 
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(f"{d}/good.pem", f"{d}/good.key")
+    if old:
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            context.minimum_version = ssl.TLSVersion.TLSv1
+            context.maximum_version = ssl.TLSVersion.TLSv1_1
+        context.set_ciphers("DEFAULT:@SECLEVEL=0")
 
     def note(_socket, name, _context):
         with open(os.path.join(d, "sni.txt"), "a") as f:
             f.write(f"{name}\n")
 
-    context.sni_callback = note
+    if not old:
+        context.sni_callback = note
 
     def serve(raw):
         server = None
@@ -422,7 +432,7 @@ if __name__ == "__main__":
         stop(folder)
     elif command == "keep":
         keep(folder, int(sys.argv[3]))
-    elif command == "relay" and sys.argv[5] == "sni":
-        sni_relay(folder, int(sys.argv[3]), int(sys.argv[4]))
+    elif command == "relay" and sys.argv[5] in ("sni", "old-tls"):
+        sni_relay(folder, int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "old-tls")
     elif command == "relay":
         relay(int(sys.argv[3]), int(sys.argv[4]), sys.argv[5])

@@ -81,7 +81,7 @@ public:
         const TDeadline deadline(timeout);
         if (!FContext) return FConnection.ReceiveSome(buffer, deadline);
         while (FPlain.empty()) {
-            if (FEncrypted.empty() || !Decrypt()) ReadMore(deadline);
+            if (FEncrypted.empty() || !Decrypt(deadline)) ReadMore(deadline);
         }
         const size_t count = std::min(buffer.size(), FPlain.size());
         std::copy_n(FPlain.data(), count, buffer.data());
@@ -131,7 +131,12 @@ private:
         std::wstring target(host.begin(), host.end());
         FEncrypted.clear();
         bool needInput = false;
+        DWORD requests = kContextRequests;
         for (bool first = true;; first = false) {
+            // Rounds that wait for nothing are bounded by the time-out too.
+            if (deadline.Limited() && deadline.Remaining() == 0) {
+                throw ESocketError(u"Connection timeout", kErrorConnectionTimeout);
+            }
             if (needInput) ReadMore(deadline);
             SecBuffer input[2] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_TOKEN, FEncrypted.data()},
                                   {0, SECBUFFER_EMPTY, nullptr}};
@@ -140,7 +145,7 @@ private:
             CtxtHandle context;
             ULONG attributes = 0;
             const SECURITY_STATUS status = InitializeSecurityContextW(
-                &*FCredentials, first ? nullptr : &*FContext, target.data(), kContextRequests, 0, 0,
+                &*FCredentials, first ? nullptr : &*FContext, target.data(), requests, 0, 0,
                 first ? nullptr : &inputDesc, 0, first ? &context : &*FContext, &output.Desc, &attributes, nullptr);
             if (first && (status == SEC_E_OK || status == SEC_I_CONTINUE_NEEDED)) FContext = context;
             if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), deadline);
@@ -148,13 +153,16 @@ private:
                 needInput = true;
                 continue;
             }
-            if (!first) KeepExtra(input[1]);
-            if (status == SEC_E_OK) return;
             if (status == SEC_I_INCOMPLETE_CREDENTIALS) {
-                // The server asks for a certificate of ours; we have none and go on without.
+                // The server asks for a certificate of ours; we have none and go on without, with the same input,
+                // which the context has not taken yet. Asked again, the system would only ask the same again.
+                if (requests & ISC_REQ_USE_SUPPLIED_CREDS) TlsFailure(u"TLS handshake failed", status);
+                requests |= ISC_REQ_USE_SUPPLIED_CREDS;
                 needInput = false;
                 continue;
             }
+            if (!first) KeepExtra(input[1]);
+            if (status == SEC_E_OK) return;
             if (status != SEC_I_CONTINUE_NEEDED) TlsFailure(u"TLS handshake failed", status);
             needInput = FEncrypted.empty();
         }
@@ -176,7 +184,7 @@ private:
     }
 
     // Answers false when a record is still incomplete.
-    bool Decrypt() {
+    bool Decrypt(const TDeadline& deadline) {
         SecBuffer buffers[4] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_DATA, FEncrypted.data()},
                                 {0, SECBUFFER_EMPTY, nullptr},
                                 {0, SECBUFFER_EMPTY, nullptr},
@@ -201,13 +209,15 @@ private:
             Close(true);
             throw ESocketError(u"Connection lost", kErrorConnectionLost);
         }
-        if (status == SEC_I_RENEGOTIATE) Renegotiate();
+        if (status == SEC_I_RENEGOTIATE) Renegotiate(deadline);
         return true;
     }
 
-    // After TLS 1.3 tickets or a request to renegotiate, the context takes the pending bytes as handshake input.
-    void Renegotiate() {
+    // After TLS 1.3 tickets or a request to renegotiate, the context takes the pending bytes as handshake input. What
+    // it cannot take yet waits for more bytes from the server, within the time-out of the receive.
+    void Renegotiate(const TDeadline& deadline) {
         for (;;) {
+            const size_t pending = FEncrypted.size();
             SecBuffer input[2] = {{static_cast<unsigned long>(FEncrypted.size()), SECBUFFER_TOKEN,
                                    FEncrypted.empty() ? nullptr : FEncrypted.data()},
                                   {0, SECBUFFER_EMPTY, nullptr}};
@@ -217,12 +227,13 @@ private:
             const SECURITY_STATUS status =
                 InitializeSecurityContextW(&*FCredentials, &*FContext, nullptr, kContextRequests, 0, 0, &inputDesc, 0,
                                            &*FContext, &output.Desc, &attributes, nullptr);
-            if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), TDeadline(TTimeout(30000)));
+            if (!output.Bytes().empty()) FConnection.SendAll(output.Bytes(), deadline);
             if (status == SEC_E_INCOMPLETE_MESSAGE) return;
             KeepExtra(input[1]);
             if (status == SEC_E_OK) return;
             if (status != SEC_I_CONTINUE_NEEDED) TlsFailure(u"TLS renegotiation failed", status);
-            if (FEncrypted.empty()) return;
+            // Nothing taken: going round again would take nothing either.
+            if (FEncrypted.empty() || FEncrypted.size() == pending) return;
         }
     }
 

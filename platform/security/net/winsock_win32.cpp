@@ -54,10 +54,14 @@ void TWinsockConnection::Connect(const std::u16string& host, int32_t port, TTime
         throw ESocketError(WithReason(where, status), kErrorCannotConnect, status);
     }
     const std::unique_ptr<ADDRINFOW, TAddressInfoDeleter> addresses(found);
+    Connect(found, timeout, where);
+}
 
+void TWinsockConnection::Connect(const ADDRINFOW* addresses, TTimeout timeout, std::u16string_view where) {
+    Close();
     int lastError = 0;
     bool timedOut = false;
-    for (const ADDRINFOW* address = found; address; address = address->ai_next) {
+    for (const ADDRINFOW* address = addresses; address; address = address->ai_next) {
         FSocket = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
         if (FSocket == INVALID_SOCKET) {
             lastError = WSAGetLastError();

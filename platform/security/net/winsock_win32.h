@@ -35,6 +35,8 @@ public:
 
     // Tries every address of the host, IPv6 and IPv4, in the resolver's order, each within the whole time-out.
     void Connect(const std::u16string& host, int32_t port, TTimeout timeout);
+    // The same over addresses already resolved; `where` names them in the error when none answers.
+    void Connect(const ADDRINFOW* addresses, TTimeout timeout, std::u16string_view where);
 
     void SendAll(std::string_view bytes, const TDeadline& deadline);
     // At least one byte; the end of the stream is kErrorConnectionLost, silence until the deadline a time-out.

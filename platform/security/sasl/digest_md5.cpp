@@ -1,6 +1,7 @@
 // RFC 2831, with quality of protection "auth": the server proves in its second challenge that it knows the password
 // too, and a server that cannot is refused.
 #include <map>
+#include <optional>
 
 #include "platform/runtime/base64.h"
 #include "platform/runtime/text.h"
@@ -98,13 +99,18 @@ private:
         FClientNonce = Base64Encode(FSettings.NonceSource(12));
         FUri = Narrow(FSettings.RequestURI);
 
-        const std::string user = utf8 ? CredentialBytes(FSettings.UserName) : Narrow(FSettings.UserName);
+        // With UTF-8 the names travel in it, but each of user name, realm and password is hashed in ISO 8859-1
+        // wherever it fits, as the server hashes them.
+        const std::string user = utf8 ? Utf8Encode(FSettings.UserName) : Narrow(FSettings.UserName);
+        const std::string hashedUser = utf8 ? CredentialBytes(FSettings.UserName) : user;
         const std::string password = utf8 ? CredentialBytes(FSettings.Password) : Narrow(FSettings.Password);
         // The identity to act as goes along only when it is another than the user's own.
         const std::string authzid = FSettings.AuthID.empty() || FSettings.AuthID == FSettings.UserName
                                         ? std::string()
                                         : (utf8 ? CredentialBytes(FSettings.AuthID) : Narrow(FSettings.AuthID));
-        FSessionKey = Md5(user + ':' + realm + ':' + password) + ':' + FNonce + ':' + FClientNonce;
+        const std::optional<std::u16string> wideRealm = utf8 ? TryUtf8Decode(realm) : std::nullopt;
+        const std::string hashedRealm = wideRealm ? CredentialBytes(*wideRealm) : realm;
+        FSessionKey = Md5(hashedUser + ':' + hashedRealm + ':' + password) + ':' + FNonce + ':' + FClientNonce;
         if (!authzid.empty()) FSessionKey += ':' + authzid;
 
         std::string response = "username=" + Quoted(user);

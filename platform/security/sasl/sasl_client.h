@@ -14,7 +14,6 @@ namespace orn {
 
 constexpr int32_t kErrorSaslInvalidChallenge = 0x13001;
 constexpr int32_t kErrorSaslServerNotAuthentic = 0x13002;
-constexpr int32_t kErrorSaslInvalidCredentials = 0x13003;
 
 // Its message never holds a credential or a piece of the challenge.
 struct ESaslError : ESecurityPackError {

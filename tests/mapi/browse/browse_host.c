@@ -1,224 +1,10 @@
 /* A host written in C against ornmail.h alone: it loads the built DLL beside the stand-in mail client, walks the
  * stores, folders and messages, downloads, changes a date and saves, deletes, and releases in several orders. The
  * stand-in counts what is still held; at the end nothing may be. */
-#include <windows.h>
-
-#include <oleauto.h>
 #include <stdio.h>
 #include <string.h>
 
-#include "ornmail.h"
-
-static int gFailures = 0;
-
-#define CHECK(condition)                                                                  \
-    do {                                                                                  \
-        if (!(condition)) {                                                               \
-            ++gFailures;                                                                  \
-            fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-        }                                                                                 \
-    } while (0)
-
-static HMODULE gStandIn;
-
-typedef BOOL(WINAPI* ConfigureFunc)(const char*);
-typedef int(WINAPI* TwoCallFunc)(char*, int);
-
-/* ---- The stand-in, registered as Outlook ---- */
-
-static void SetMachineText(const wchar_t* key, const wchar_t* name, const wchar_t* value) {
-    HKEY handle;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &handle, NULL) != ERROR_SUCCESS) {
-        fprintf(stderr, "cannot write the registry\n");
-        exit(2);
-    }
-    RegSetValueExW(handle, name, 0, REG_SZ, (const BYTE*)value, (DWORD)((wcslen(value) + 1) * 2));
-    RegCloseKey(handle);
-}
-
-static void RegisterStandIn(void) {
-    static const wchar_t* const classes[] = {
-        L"Software\\Classes\\CLSID\\{4E3A7680-B77A-11D0-9DA5-00C04FD65685}"
-        L"\\InprocServer32"};
-    SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPath", STANDIN_CLIENT_DLL);
-    SetMachineText(L"Software\\Clients\\Mail\\Microsoft Outlook", L"DLLPathEx", STANDIN_CLIENT_DLL);
-    SetMachineText(L"Software\\Clients\\Mail", NULL, L"Microsoft Outlook");
-    SetMachineText(classes[0], NULL, STANDIN_CLIENT_DLL);
-    SetMachineText(classes[0], L"ThreadingModel", L"Both");
-    gStandIn = LoadLibraryW(STANDIN_CLIENT_DLL);
-    if (!gStandIn) {
-        fprintf(stderr, "the stand-in does not load\n");
-        exit(2);
-    }
-}
-
-static void Configure(const char* name, const char* json) {
-    ConfigureFunc configure = (ConfigureFunc)(void*)GetProcAddress(gStandIn, name);
-    if (!configure || !configure(json)) {
-        fprintf(stderr, "the stand-in refuses %s\n", json);
-        exit(2);
-    }
-}
-
-/* The caller frees the text. */
-static char* TwoCalls(const char* name) {
-    TwoCallFunc call = (TwoCallFunc)(void*)GetProcAddress(gStandIn, name);
-    int length = call(NULL, 0);
-    char* text = calloc((size_t)length + 1, 1);
-    call(text, length + 1);
-    return text;
-}
-
-static int LeakFree(const char* when) {
-    char* leaks = TwoCalls("StandInLeaks");
-    int clean = leaks[0] == '\0';
-    if (!clean) fprintf(stderr, "%s, the stand-in still holds:\n%s", when, leaks);
-    free(leaks);
-    return clean;
-}
-
-/* The number after "buffers: " in the leak report, 0 when none are held. */
-static int HeldBuffers(void) {
-    char* leaks = TwoCalls("StandInLeaks");
-    const char* found = strstr(leaks, "buffers: ");
-    int count = found ? atoi(found + 9) : 0;
-    free(leaks);
-    return count;
-}
-
-static int JournalHas(const char* part) {
-    char* journal = TwoCalls("StandInJournal");
-    int found = strstr(journal, part) != NULL;
-    free(journal);
-    return found;
-}
-
-/* ---- Values of the library ---- */
-
-/* An object that only counts its releases. A result variable that holds one when a method is called must come back
- * with the answer and the object released. */
-typedef struct Placeholder {
-    const void* lpVtbl;
-    int Released;
-} Placeholder;
-static int32_t ORN_CALL PlaceholderQuery(Placeholder* self, const OrnGuid* iid, void** object) {
-    (void)self, (void)iid;
-    *object = NULL;
-    return (int32_t)0x80004002;
-}
-static uint32_t ORN_CALL PlaceholderAddRef(Placeholder* self) { return (void)self, 2; }
-static uint32_t ORN_CALL PlaceholderRelease(Placeholder* self) { return ++self->Released, 1; }
-static const struct {
-    void* QueryInterface;
-    void* AddRef;
-    void* Release;
-} kPlaceholderMethods = {(void*)PlaceholderQuery, (void*)PlaceholderAddRef, (void*)PlaceholderRelease};
-static Placeholder gPlaceholder = {&kPlaceholderMethods, 0};
-#define PLACEHOLDER(Type) ((Type*)&gPlaceholder)
-
-/* Whether the placeholder was released exactly once since the last question. */
-static int PlaceholderReleased(void) {
-    int once = gPlaceholder.Released == 1;
-    gPlaceholder.Released = 0;
-    return once;
-}
-
-/* Whether an object answers QueryInterface for the identifier with itself; the reference it gives is dropped. */
-static int Answers(void* object, OrnGuid iid) {
-    typedef struct Unknown {
-        const struct {
-            int32_t(ORN_CALL* QueryInterface)(struct Unknown* self, const OrnGuid* iid, void** object);
-            uint32_t(ORN_CALL* AddRef)(struct Unknown* self);
-            uint32_t(ORN_CALL* Release)(struct Unknown* self);
-        } * lpVtbl;
-    } Unknown;
-    Unknown* unknown = (Unknown*)object;
-    void* answered = NULL;
-    if (unknown->lpVtbl->QueryInterface(unknown, &iid, &answered) != 0) return 0;
-    unknown->lpVtbl->Release(unknown);
-    return answered == object;
-}
-
-/* A constant text of the host, as its run-time library lays one out: the header, then the units. */
-typedef struct HostText {
-    OrnTextHeader Header;
-    char16_t Units[64];
-} HostText;
-
-static OrnText MakeText(HostText* storage, const char16_t* units) {
-    int32_t length = 0;
-    while (units[length] && length < 63) {
-        storage->Units[length] = units[length];
-        ++length;
-    }
-    storage->Units[length] = 0;
-    storage->Header.CodePage = 1200;
-    storage->Header.ElementSize = 2;
-    storage->Header.RefCount = -1;
-    storage->Header.Length = length;
-    return storage->Units;
-}
-
-/* A text handed out is released by dropping the host's reference; the library keeps one of its own. */
-static void DropText(OrnText text) {
-    if (text) InterlockedDecrement((volatile LONG*)&((OrnTextHeader*)text - 1)->RefCount);
-}
-
-static int TextIs(OrnText text, const char16_t* expected) {
-    size_t length = 0;
-    while (expected[length]) ++length;
-    if (!text) return length == 0;
-    const OrnTextHeader* header = (const OrnTextHeader*)text - 1;
-    return header->CodePage == 1200 && header->ElementSize == 2 && (size_t)header->Length == length &&
-           memcmp(text, expected, length * 2) == 0 && text[length] == 0;
-}
-
-static int BytesAre(const OrnVariant* value, const char* expected) {
-    const VARIANT* variant = (const VARIANT*)value;
-    if (variant->vt != (VT_ARRAY | VT_UI1)) return 0;
-    return variant->parray->rgsabound[0].cElements == strlen(expected) &&
-           memcmp(variant->parray->pvData, expected, strlen(expected)) == 0;
-}
-
-static int SubjectIs(OrnMapiContent* content, const char16_t* expected) {
-    OrnText text = NULL;
-    int same = TextIs(*content->lpVtbl->GetSubject(&text, content), expected);
-    DropText(text);
-    return same;
-}
-
-/* The first folder of a table whose name is `name`; null when there is none. */
-static OrnMapiFolder* FindFolder(OrnMapiMessageTable* table, const char16_t* name) {
-    OrnMapiFolder* folder = NULL;
-    table->lpVtbl->Reset(table);
-    while (*table->lpVtbl->GetNextFolder(&folder, table)) {
-        OrnText text = NULL;
-        int same = TextIs(*folder->lpVtbl->GetDisplayName(&text, folder), name);
-        DropText(text);
-        if (same) return folder;
-    }
-    return NULL;
-}
-
-static OrnMapiMessageTable* TableOf(OrnMapiFolder* folder) {
-    OrnMapiMessageTable* table = NULL;
-    return *folder->lpVtbl->GetTable(&table, folder);
-}
-
-static OrnMapiContentTable* ContentsOf(OrnMapiFolder* folder) {
-    OrnMapiContentTable* contents = NULL;
-    return *folder->lpVtbl->GetContentInterface(&contents, folder);
-}
-
-/* The browse store's root folder, found by its name, from a logged-on session. */
-static OrnMapiFolder* ArchiveRoot(OrnMapiSession* session) {
-    OrnMapiMessageTable* stores = NULL;
-    session->lpVtbl->GetMessageTable(&stores, session);
-    if (!stores) return NULL;
-    OrnMapiFolder* root = FindFolder(stores, u"Oberste Ebene des Informationsspeichers");
-    stores->lpVtbl->Release(stores);
-    return root;
-}
+#include "browse_host_support.h"
 
 static const char kStore[] =
     "{\"folders\":["
@@ -250,10 +36,57 @@ static void ConfigureStore(int generated, const char* mime) {
     Configure("StandInConfigureBrowse", json);
 }
 
+/* ---- The exports ---- */
+
+/* Typed by ornmail.h's own declaration. */
+typedef __typeof__(&GetMapiInterface) GetMapiInterfaceFunc;
+
+/* All 23 exports, each by its name at its ordinal, and no others. */
+static void ExportsAtTheirOrdinals(HMODULE dll) {
+    static const struct {
+        int Ordinal;
+        const char* Name;
+    } exports[] = {{3, "SendSMTPMail"},
+                   {4, "ConvertOLEOutlookObject"},
+                   {5, "IsOutlookObject"},
+                   {6, "GetMapiInterface"},
+                   {7, "GetRWEasyMapiRequirements"},
+                   {8, "RegisterRWEasyMAPI"},
+                   {9, "SystemSupportesExtendedMapi"},
+                   {10, "SendMapiMail"},
+                   {11, "GetMapiProfiles"},
+                   {12, "GetMapiAccounts"},
+                   {13, "GetMapiInfoVersion"},
+                   {14, "GetMapiOutlookExchangeVersion"},
+                   {15, "FixClickToRunRegKeys"},
+                   {16, "GetMapiClients"},
+                   {17, "AddCodeSiteLineSplitter"},
+                   {18, "DeactivateDeveloperMode"},
+                   {19, "ActivateDeveloperMode"},
+                   {20, "DeleteDLLMessages"},
+                   {21, "DeleteRegularDLLMessages"},
+                   {22, "DeleteWarningDLLMessages"},
+                   {23, "DeleteErrorDLLMessages"},
+                   {24, "GetDLLMessages"},
+                   {25, "GetDLLInfo"}};
+    for (size_t index = 0; index < sizeof exports / sizeof exports[0]; ++index) {
+        FARPROC byName = GetProcAddress(dll, exports[index].Name);
+        if (!byName || byName != GetProcAddress(dll, MAKEINTRESOURCEA(exports[index].Ordinal))) {
+            fprintf(stderr, "%s is not export %d\n", exports[index].Name, exports[index].Ordinal);
+            ++gFailures;
+        }
+    }
+    const BYTE* image = (const BYTE*)dll;
+    const IMAGE_NT_HEADERS32* headers = (const IMAGE_NT_HEADERS32*)(image + ((const IMAGE_DOS_HEADER*)dll)->e_lfanew);
+    const IMAGE_EXPORT_DIRECTORY* directory =
+        (const IMAGE_EXPORT_DIRECTORY*)(image + headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT]
+                                                    .VirtualAddress);
+    CHECK(directory->NumberOfNames == 23 && directory->NumberOfFunctions == 23 && directory->Base == 3);
+}
+
 /* ---- The walk ---- */
 
 static void EntryObject(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* first = NULL;
     OrnMapiInterface* second = NULL;
@@ -296,6 +129,32 @@ static void EntryObject(HMODULE dll) {
     OrnGuid common = {0x00062008, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
     HostText konto;
     CHECK(session->lpVtbl->RegisterProp(session, MakeText(&konto, u"Konto"), propId, 0x1F, 1, common) == 0);
+    /* Each logon setting has a getter and a setter of its own: changing one leaves the others as they were. */
+    struct {
+        OrnBool(ORN_CALL* Get)(OrnMapiSession*);
+        void(ORN_CALL* Set)(OrnMapiSession*, OrnBool);
+        OrnBool Default;
+    } settings[] = {
+        {session->lpVtbl->GetUseExtended, session->lpVtbl->SetUseExtended, 1},
+        {session->lpVtbl->GetLogonInfo_ShowPasswordDialog, session->lpVtbl->SetLogonInfo_ShowPasswordDialog, 0},
+        {session->lpVtbl->GetLogonInfo_ShowLogonDialog, session->lpVtbl->SetLogonInfo_ShowLogonDialog, 1},
+        {session->lpVtbl->GetLogonInfo_ProfileRequired, session->lpVtbl->SetLogonInfo_ProfileRequired, 0}};
+    const int settingCount = (int)(sizeof settings / sizeof settings[0]);
+    for (int changed = 0; changed < settingCount; ++changed) {
+        settings[changed].Set(session, !settings[changed].Default);
+        for (int read = 0; read < settingCount; ++read) {
+            const OrnBool expected = read == changed ? !settings[read].Default : settings[read].Default;
+            CHECK(settings[read].Get(session) == expected);
+        }
+        settings[changed].Set(session, settings[changed].Default);
+    }
+    HostText otherClient;
+    session->lpVtbl->SetClientName(session, MakeText(&otherClient, u"Anderer Client"));
+    OrnText setting = NULL;
+    CHECK(TextIs(*session->lpVtbl->GetClientName(&setting, session), u"Anderer Client"));
+    CHECK(TextIs(*session->lpVtbl->GetProfileName(&setting, session), u""));
+    session->lpVtbl->SetClientName(session, NULL);
+    DropText(setting);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->Logon(session) == 1);
     CHECK(session->lpVtbl->GetActive(session) == 1);
@@ -472,6 +331,7 @@ static void ReadMessages(OrnMapiSession* session) {
     CHECK(report->lpVtbl->GetDeliveryDate(report) > meeting->lpVtbl->GetDeliveryDate(meeting));
     CHECK(older->lpVtbl->GetHasBeenRead(older) == 1 && older->lpVtbl->GetInSendDirectory(older) == 1);
     CHECK(newest->lpVtbl->GetHasBeenRead(newest) == 0 && newest->lpVtbl->GetInSendDirectory(newest) == 0);
+    CHECK(meeting->lpVtbl->GetHasBeenRead(meeting) == 1 && meeting->lpVtbl->GetInSendDirectory(meeting) == 0);
     CHECK(older->lpVtbl->GetImportance(older) == 1 && newest->lpVtbl->GetImportance(newest) == 0 &&
           report->lpVtbl->GetImportance(report) == -1);
     CHECK(TextIs(*older->lpVtbl->GetSender(&text, older), u"a@example.org"));
@@ -571,7 +431,7 @@ static void ReadMessages(OrnMapiSession* session) {
     inbox->lpVtbl->Release(inbox);
     CHECK(meeting->lpVtbl->Download(meeting) == 1 && meeting->lpVtbl->GetContentKind(meeting) == ORN_MCK_MEETINGS);
     for (int i = 0; i < 4; ++i) messages[i]->lpVtbl->Release(messages[i]);
-    CHECK(TextIs(kept, u"Termin"));
+    CHECK(TextIs(kept, u"Termin") && TextHeld(kept));
     DropText(kept);
 }
 
@@ -643,8 +503,18 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     int walked = 0;
     int mostBuffers = 0;
     OrnMapiContent* message = NULL;
+    OrnText first = NULL;
+    char16_t firstCopy[64] = {0};
     while (*contents->lpVtbl->GetNextContent(&message, contents)) {
         ++walked;
+        /* Texts that the host has let go of are reclaimed as it goes; the one it holds stays. */
+        if (walked == 1 && *message->lpVtbl->GetSubject(&first, message)) {
+            for (int unit = 0; unit < 63 && first[unit]; ++unit) firstCopy[unit] = first[unit];
+        }
+        if (walked > 1 && walked <= 5000) {
+            OrnText subject = NULL;
+            DropText(*message->lpVtbl->GetSubject(&subject, message));
+        }
         if (walked % 997 == 0) {
             int held = HeldBuffers();
             if (held > mostBuffers) mostBuffers = held;
@@ -652,6 +522,8 @@ static void LargeFolder(OrnMapiSession* session, int count) {
     }
     CHECK(walked == count);
     CHECK(mostBuffers < 100);
+    CHECK(firstCopy[0] && TextIs(first, firstCopy) && TextHeld(first));
+    DropText(first);
     char* counters = TwoCalls("StandInBrowseCounters");
     CHECK(strstr(counters, "\"openedMessages\":0") != NULL);
     int batch = atoi(strstr(counters, "\"largestBatch\":") + 15);
@@ -666,7 +538,6 @@ static void LargeFolder(OrnMapiSession* session, int count) {
 /* The session and its entry object released before the message they led to: the message still downloads, and what
  * it holds goes with it. */
 static void SessionReleasedFirst(HMODULE dll) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
     OrnMapiInterface* entry = NULL;
     OrnMapiSession* session = NULL;
@@ -694,7 +565,6 @@ static void SessionReleasedFirst(HMODULE dll) {
 /* The child of ExitingHost: logs on, walks a little, and ends the process with the session still logged on. The
  * stand-in writes every release, freed buffer, logoff and uninitialisation to the watch file. */
 static int ExitWhileLoggedOn(HMODULE dll, const wchar_t* watchFile) {
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     typedef BOOL(WINAPI * WatchFunc)(const wchar_t*);
     typedef void(WINAPI * MarkFunc)(const char*);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
@@ -755,15 +625,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "ornmail.dll does not load\n");
         return 2;
     }
-    typedef OrnMapiInterface**(ORN_CALL * GetMapiInterfaceFunc)(OrnMapiInterface**);
     GetMapiInterfaceFunc getInterface = (GetMapiInterfaceFunc)(void*)GetProcAddress(dll, "GetMapiInterface");
-    CHECK(getInterface && GetProcAddress(dll, "IsOutlookObject") && GetProcAddress(dll, "ConvertOLEOutlookObject"));
-    CHECK(getInterface == (void*)GetProcAddress(dll, MAKEINTRESOURCEA(6)));
     if (argc == 3 && strcmp(argv[1], "exit") == 0) {
         wchar_t watchFile[MAX_PATH];
         MultiByteToWideChar(CP_ACP, 0, argv[2], -1, watchFile, MAX_PATH);
         return ExitWhileLoggedOn(dll, watchFile);
     }
+
+    ExportsAtTheirOrdinals(dll);
+
+    /* The probe for held texts tells a block in use from one that was freed. */
+    void* probe = HeapAlloc(GetProcessHeap(), 0, 40);
+    CHECK(InAllocatedMemory(probe));
+    HeapFree(GetProcessHeap(), 0, probe);
+    CHECK(!InAllocatedMemory(probe));
 
     EntryObject(dll);
     CHECK(LeakFree("after the entry objects"));
@@ -792,15 +667,21 @@ int main(int argc, char** argv) {
     entry->lpVtbl->GetSession(&session, entry);
     entry->lpVtbl->Release(entry);
     CHECK(session->lpVtbl->Logon(session) == 1);
-    OrnMapiMessageTable* stores = NULL;
-    session->lpVtbl->GetMessageTable(&stores, session);
-    CHECK(stores != NULL);
-    if (stores) stores->lpVtbl->Release(stores);
+    OrnText storeName = NULL;
+    OrnMapiFolder* root = ArchiveRoot(session);
+    CHECK(root != NULL);
+    if (root) {
+        root->lpVtbl->GetDisplayName(&storeName, root);
+        root->lpVtbl->Release(root);
+    }
     char* held = TwoCalls("StandInLeaks");
     CHECK(held[0] != '\0');
     free(held);
     FreeLibrary(dll);
     CHECK(LeakFree("after the unload"));
+    /* A text that the host holds outlives the library. */
+    CHECK(TextIs(storeName, u"Oberste Ebene des Informationsspeichers") && TextHeld(storeName));
+    DropText(storeName);
 
     ExitingHost();
 

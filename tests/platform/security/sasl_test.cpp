@@ -116,6 +116,17 @@ TEST(Sasl, DigestMd5AnswersAndChecksTheServer) {
     EXPECT_THROW(client->ProcessChallenge(""), ESaslError);
 }
 
+// Under charset=utf-8 the user name travels in UTF-8, while the digest takes it in ISO 8859-1, where it fits, as the
+// server computes it.
+TEST(Sasl, DigestMd5SendsUtf8NamesAndHashesLatin1) {
+    TSaslSettings settings = Settings(u"j\u00fcrgen", u"geheim");
+    settings.RequestURI = u"smtp/elwood.innosoft.com";
+    const auto client = CreateSaslClient(u"DIGEST-MD5", settings);
+    const std::string response = Exchange(*client, {kDigestChallenge})[1];
+    EXPECT_TRUE(response.starts_with("username=\"j\xc3\xbcrgen\",")) << response;
+    EXPECT_NE(response.find(",response=8d88137504f218497cd80152d47ac6cd,"), std::string::npos) << response;
+}
+
 TEST(Sasl, DigestMd5RefusesMalformedChallenges) {
     for (const char* challenge : {"", "realm=\"x\"", "nonce=\"abc", "nonce=\"n\",algorithm=md5",
                                   "nonce=\"n\",algorithm=md5-sess,qop=\"auth-conf\""}) {
