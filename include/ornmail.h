@@ -93,9 +93,11 @@ bool ORN_CALL AddCodeSiteLineSplitter(const char* AText);
 /* Sends one mail. The request: {"mailAccount":{...},"mailMessageText":"...complete MIME text..."}; the account's
  * members are host, port (0: 465 for mtmImplicit, 587 for mtmStartTLS, 25 for mtmNone), mailAdress (the text after
  * its "@" is sent with EHLO), protocolKind (ums_SMTP, ums_POP3 or ums_IMAP4), tLSMode (mtmNone, mtmImplicit,
- * mtmStartTLS), username, password (enciphered as for every account), sASL_Authentification (allows any login),
- * sASL_Digest_MD5, sASL_Cram_MD5 and sASL_NTLM. The envelope comes from the mail's Sender or From and its To, Cc and
- * Bcc; Bcc fields do not go out. The server's certificate must be trusted by Windows and name the host. ORN_OK only
+ * mtmStartTLS), username, password (AES-128-CBC under the settings ORNMAIL_PASSWORD_KEY and ORNMAIL_PASSWORD_IV, as
+ * examples/example_host.cpp enciphers it), sASL_Authentification (false: no login is tried at all), sASL_Digest_MD5,
+ * sASL_Cram_MD5 and sASL_NTLM. The MIME text becomes bytes through the system's ANSI code page: keep it ASCII, with
+ * encoded words and transfer encodings. The envelope comes from the mail's Sender or From and its To, Cc and Bcc;
+ * Bcc fields do not go out. The server's certificate must be trusted by Windows and name the host. ORN_OK only
  * once the server has accepted the mail. Ordinal 3. */
 int32_t ORN_CALL SendSMTPMail(const char* AData, int32_t ADataLen);
 
