@@ -1,9 +1,11 @@
 #include "mail/attachments/attachment_list.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "mail/attachments/safe_file_name.h"
 #include "platform/runtime/exception.h"
+#include "platform/runtime/file.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/text.h"
 
@@ -11,6 +13,13 @@ namespace orn {
 namespace {
 
 constexpr std::u16string_view kChronicleFileName = u"Orn_ANHANG_MAIL_CHRONIK.TXT";
+
+// The safe name with " (n)" in front of its extension, shortened first so that the number is kept.
+std::u16string NumberedFileName(const std::u16string& safe, int number) {
+    const std::u16string suffix = u" (" + IntToStr(number) + u")";
+    std::u16string name = SafeFileName(safe, 255 - suffix.size());
+    return name.insert(name.size() - ExtractFileExt(name).size(), suffix);
+}
 
 }  // namespace
 
@@ -89,10 +98,18 @@ int TOrnMailAttachmentList::DeleteAll(std::u16string_view AFileName) {
 std::vector<std::u16string> TOrnMailAttachmentList::ExportToFileSystem(std::u16string_view AOutputDirectory) const {
     const std::u16string folder = IncludeTrailingPathDelimiter(AOutputDirectory);
     std::vector<std::u16string> names;
+    // Two attachments of one name, in any case, or of two names that give one safe name, would share a file and the
+    // first would be lost; the later ones are numbered.
+    std::unordered_set<std::u16string> taken;
     try {
         for (const TEntry& attachment : *this) {
             if (!attachment->FEmbedded) continue;
-            names.push_back(SafeFileName(attachment->FFileName));
+            const std::u16string safe = SafeFileName(attachment->FFileName);
+            std::u16string name = safe;
+            for (int number = 2; !taken.insert(UnicodeUpperCase(name)).second; ++number) {
+                name = NumberedFileName(safe, number);
+            }
+            names.push_back(std::move(name));
             attachment->SaveToFile(folder + names.back());
         }
     } catch (const Exception& error) {

@@ -158,6 +158,12 @@ TEST(AttachmentList, ExportStaysInsideItsFolder) {
         {u"com1.png", u"_com1.png"},
         {u"a:b", u"a_b"},
         {u"dots.png. . ", u"dots.png"},
+        // Names that meet, in any case or once made safe, each keep a file of their own.
+        {u"up.png", u"up (2).png"},
+        {u"UP.PNG", u"UP (3).PNG"},
+        {u"a?b", u"a_b (2)"},
+        {std::u16string(300, u'x') + u".png", std::u16string(251, u'x') + u".png"},
+        {std::u16string(300, u'x') + u".png", std::u16string(247, u'x') + u" (2).png"},
     };
     const test::TTempFolder folder;
     std::filesystem::create_directory("export");
