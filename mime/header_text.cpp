@@ -1,8 +1,6 @@
 #include "mime/header_text.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <set>
 
 #include "mime/encodings.h"
@@ -356,20 +354,6 @@ bool TMimeCharsetConverter::Convert(std::string_view Bytes, std::u16string& Dest
     Dest.clear();
     if (Bytes.empty()) return true;
     return Source().Decode(Bytes, Dest);
-}
-
-static_assert(std::endian::native == std::endian::little, "UTF-16 text and its LE bytes share one layout");
-
-std::string ToUtf16Bytes(std::u16string_view text) {
-    std::string bytes(text.size() * 2, '\0');
-    if (!text.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
-    return bytes;
-}
-
-std::u16string FromUtf16Bytes(std::string_view bytes) {
-    std::u16string text(bytes.size() / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
-    return text;
 }
 
 bool TMimeCharsetConverter::Convert(TStream* SrcStream, TStream* DstStream, int32_t, int64_t MaxChars) const {

@@ -136,11 +136,6 @@ TTransferEncodingKind ChooseTransferEncoding(std::string_view Data, int64_t Leng
 
 // ---- Charset conversion ----
 
-// The engine's own text as bytes: UTF-16LE without byte order mark, as a text part holds it.
-std::string ToUtf16Bytes(std::u16string_view text);
-// A lone last byte is dropped.
-std::u16string FromUtf16Bytes(std::string_view bytes);
-
 class TMimeCharsetConverter : public TPackCharsetConverter {
 public:
     using TPackCharsetConverter::TPackCharsetConverter;

@@ -315,11 +315,9 @@ void TMimeTextPart::SetText(std::u16string_view AText) {
 }
 
 void TMimeTextPart::SetData(std::u16string_view wsData) {
-    fOptions |= mpoLoadData;
-    FData = ToUtf16Bytes(wsData);
-    fHasData = true;
-    FDataSize = static_cast<int32_t>(FData.size());
-    fUnreadableText = {};
+    const bool delayed = fDelayedData;
+    TMimePart::SetData(wsData);
+    fDelayedData = delayed;
 }
 
 void TMimeTextPart::SetData(TSharedBytes Buffer, int32_t Offset, int32_t Count) {
@@ -328,25 +326,12 @@ void TMimeTextPart::SetData(TSharedBytes Buffer, int32_t Offset, int32_t Count) 
     fDelayedData = delayed;
 }
 
+// Unlike a part's, keeps whether the data come later, takes a negative size as it stands, and copies nothing from an
+// empty stream.
 void TMimeTextPart::SetData(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool bMakeCopy) {
-    FData = {};
-    fHasData = false;
-    FDataSize = 0;
-    fUnreadableText = {};
-    fOptions |= mpoLoadData;
-    if (!Stream) return;
-    if (bMakeCopy) {
-        if (Stream->Size() > 0 && ADataSize > 0) {
-            std::string bytes(ADataSize, '\0');
-            bytes.resize(std::max<int64_t>(Stream->Read(bytes.data(), ADataSize), 0));
-            FDataSize = static_cast<int32_t>(bytes.size());
-            FData = std::move(bytes);
-            fHasData = true;
-        }
-    } else {
-        fDataStream = std::move(Stream);
-        FDataSize = ADataSize;
-    }
+    ClearData();
+    if (!Stream || (bMakeCopy && Stream->Size() <= 0)) return;
+    TakeStream(std::move(Stream), ADataSize, bMakeCopy);
 }
 
 // ---- TMimeXmlPart ----

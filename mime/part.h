@@ -156,6 +156,11 @@ protected:
 
     // The state that Clone and Assign copy.
     void CopyStateFrom(const TMimePart& Source);
+    // What every SetData does first: no data held, and the data count as loaded.
+    void ClearData();
+    // With bMakeCopy reads up to ADataSize bytes of Stream now (none when it is not positive); without, keeps the
+    // stream and that size.
+    void TakeStream(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool bMakeCopy);
     // Reads the body extent and loads or measures the data, as the options ask.
     TMimeResult ParseBody(std::unique_ptr<TMimeHeader> Header, TParseInput& Input, size_t& Position,
                           std::u16string_view Boundary, std::u16string_view HeaderCharset,

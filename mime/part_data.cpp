@@ -150,15 +150,15 @@ TMimeResult TMimePart::SaveDataToFile(const std::u16string& wsFileName) {
     return SaveDataToStream(file.get());
 }
 
-void TMimePart::SetData(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool bMakeCopy) {
+void TMimePart::ClearData() {
+    fOptions |= mpoLoadData;
     FData = {};
     fHasData = false;
     FDataSize = 0;
-    fDelayedData = false;
     fUnreadableText = {};
-    fOptions |= mpoLoadData;
-    if (!Stream) return;
-    if (ADataSize < 0) ADataSize = static_cast<int32_t>(Stream->Size() - Stream->Position());
+}
+
+void TMimePart::TakeStream(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool bMakeCopy) {
     if (bMakeCopy) {
         if (ADataSize > 0) {
             std::string bytes(ADataSize, '\0');
@@ -173,6 +173,14 @@ void TMimePart::SetData(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool
     }
 }
 
+void TMimePart::SetData(std::shared_ptr<TStream> Stream, int32_t ADataSize, bool bMakeCopy) {
+    ClearData();
+    fDelayedData = false;
+    if (!Stream) return;
+    if (ADataSize < 0) ADataSize = static_cast<int32_t>(Stream->Size() - Stream->Position());
+    TakeStream(std::move(Stream), ADataSize, bMakeCopy);
+}
+
 void TMimePart::SetData(std::u16string_view wsData) {
     fOptions |= mpoLoadData;
     FData = ToUtf16Bytes(wsData);
@@ -183,12 +191,8 @@ void TMimePart::SetData(std::u16string_view wsData) {
 }
 
 void TMimePart::SetData(TSharedBytes Buffer, int32_t Offset, int32_t Count) {
-    fOptions |= mpoLoadData;
-    FData = {};
-    fHasData = false;
-    FDataSize = 0;
+    ClearData();
     fDelayedData = false;
-    fUnreadableText = {};
     if (Count <= 0 || Offset < 0 || static_cast<int64_t>(Buffer.size()) < static_cast<int64_t>(Offset) + Count) return;
     FData = Buffer.Slice(Offset, Count);
     fHasData = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/runtime/file.h"
+#include "platform/runtime/text.h"
 
 namespace orn {
 namespace {
@@ -286,11 +287,7 @@ TWideStringMIMEStream::TWideStringMIMEStream(std::u16string_view wsValue) {
     if (!wsValue.empty()) SetWideData(wsValue);
 }
 
-std::u16string TWideStringMIMEStream::WideData() const {
-    std::u16string text(fSize / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), fMemory->data(), text.size() * 2);
-    return text;
-}
+std::u16string TWideStringMIMEStream::WideData() const { return FromUtf16Bytes(View()); }
 
 void TWideStringMIMEStream::SetWideData(std::u16string_view Value) {
     Clear(0);
@@ -333,11 +330,7 @@ int64_t WriteAnsiToStream(std::string_view S, TStream* Stream, int64_t Count, in
 
 int64_t WriteWideToStream(std::u16string_view S, TStream* Stream) {
     if (S.empty() || !Stream) return 0;
-    std::string bytes(S.size() * 2, '\0');
-    for (size_t i = 0; i < S.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(S[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(S[i] >> 8);
-    }
+    const std::string bytes = ToUtf16Bytes(S);
     return Stream->Write(bytes.data(), bytes.size());
 }
 

@@ -1,6 +1,7 @@
 #include "platform/runtime/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace orn {
@@ -127,6 +128,20 @@ std::string Narrow(std::u16string_view text) {
     bytes.reserve(text.size());
     AppendUnits(text, bytes);
     return bytes;
+}
+
+static_assert(std::endian::native == std::endian::little, "UTF-16 text and its LE bytes share one layout");
+
+std::string ToUtf16Bytes(std::u16string_view text) {
+    std::string bytes(text.size() * 2, '\0');
+    if (!text.empty()) std::memcpy(bytes.data(), text.data(), bytes.size());
+    return bytes;
+}
+
+std::u16string FromUtf16Bytes(std::string_view bytes) {
+    std::u16string text(bytes.size() / 2, u'\0');
+    if (!text.empty()) std::memcpy(text.data(), bytes.data(), text.size() * 2);
+    return text;
 }
 
 std::string Utf8Encode(std::u16string_view text) {

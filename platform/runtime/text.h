@@ -26,6 +26,11 @@ std::string Utf8Encode(std::u16string_view text);
 std::u16string Utf8Decode(std::string_view bytes);
 std::optional<std::u16string> TryUtf8Decode(std::string_view bytes);
 
+// Text as UTF-16LE bytes without byte order mark, as a text part and a wide stream hold it. A lone last byte is
+// dropped.
+std::string ToUtf16Bytes(std::u16string_view text);
+std::u16string FromUtf16Bytes(std::string_view bytes);
+
 // Through the system's ANSI code page, which substitutes what it lacks. The native build uses 1252.
 std::string AnsiEncode(std::u16string_view text);
 std::u16string AnsiDecode(std::string_view bytes);
