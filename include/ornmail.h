@@ -236,21 +236,23 @@ enum { ORN_ARG_INTEGER = 0, ORN_ARG_TEXT = 17 };
 
 typedef struct OrnException OrnException;
 
-/* The lists and exception objects lent to the logging module are objects of the hosts' 32-bit run time. An object's
- * first word points to its virtual table, and its class is known by that address; an OrnClass lies directly before
- * it (ORN_CLASS_OF) and the class's own virtual methods, if any, follow it. Methods and fields are those of the base
- * object class:
- *   SelfPointer   the class itself, the address of the virtual table.
+/* The lists and exception objects lent to the logging module are objects of the hosts' 32-bit run time, laid out as
+ * that run time lays out its own. An object's first word points to the virtual table of its class, and the address
+ * of that table stands for the class. An OrnClass lies directly before the table (ORN_CLASS_OF); the virtual methods
+ * that a class adds follow it. In an OrnClass:
+ *   SelfPointer   the class itself.
  *   ClassName     a short string: a length byte, then that many ASCII characters.
- *   InstanceSize  the bytes of the object, its virtual table pointer included.
- *   Parent        the address of a word that holds the parent class; null for the base object class "TObject",
- *                 where every chain ends. Its record is laid out alike.
- *   the other tables are null: no interfaces, no published or managed fields, no dynamic methods.
- * Every method may be called; none changes the object. Equals is true for the object itself only, GetHashCode
- * answers the object's address, ToString the class name (the message, for exceptions), stored in *result as a text
- * that the caller holds (the old text is released), SafeCallException 0x8000FFFF (E_UNEXPECTED), NewInstance null.
- * The construction, destruction, dispatch and freeing methods do nothing: the module never owns these objects, and
- * they live for the call only. */
+ *   InstanceSize  the object's size in bytes, its first word included.
+ *   Parent        the address of a word that holds the parent class, whose OrnClass lies before it in turn; null for
+ *                 the base object class "TObject" (InstanceSize 4), where every chain ends.
+ *   the tables    null: no interfaces, no published, managed or automated members, no dynamic methods.
+ *   the methods   those of the base object class, which a module may call on any of these objects: Equals is true
+ *                 for the object itself only; GetHashCode answers the object's address; ToString stores the class
+ *                 name (an exception's message) in *result as a text that the caller then holds, and releases what
+ *                 *result held; SafeCallException answers 0x8000FFFF (E_UNEXPECTED); NewInstance answers null;
+ *                 AfterConstruction, BeforeDestruction, Dispatch, DefaultHandler, FreeInstance and Destroy do
+ *                 nothing, since the module owns none of these objects.
+ * No method changes an object. The objects live for the call only; the classes until the library is unloaded. */
 typedef struct OrnClass {
     const void* SelfPointer; /* -88 from the virtual table */
     const void* InterfaceTable;
@@ -280,21 +282,22 @@ typedef struct OrnClass {
 
 /* A generic list of texts or of interfaces: its count and its items, a dynamic array whose reference count and length
  * lie in the two words before its first element. Readers use Count and Items only, and never change or free the
- * list. Its class is "TList<System.string>", or "TList<IOrnCodeSiteMessageQueueItemInterface>" for the items of a
- * queue; the parent is "TEnumerable<...>" of the same type, and then "TObject". InstanceSize 12. The class has no
- * virtual methods beyond the base object class's. */
+ * list. Its class is "TList<System.string>" < "TEnumerable<System.string>" < "TObject", for the items of a queue
+ * "TList<IOrnCodeSiteMessageQueueItemInterface>" < "TEnumerable<IOrnCodeSiteMessageQueueItemInterface>" < "TObject";
+ * InstanceSize 12. A list class adds no virtual methods. */
 typedef struct OrnList {
     const void* VirtualTable;
     int32_t Count;
     const void* const* Items;
 } OrnList;
 
-/* An exception object: its message, the base exception's further fields, which are empty, and, for the errors of the
- * security layer, the MIME engine and the SMTP client, the two codes of their base class "ESecurityPackError". The
- * class name is the error's own, "Exception" for any other failure:
- *   "ESmtpError" < "ECommandClientError" < "ESecurityPackError" < "Exception" < "TObject", InstanceSize 32;
+/* An exception object: its message and the further fields of the base exception class, which are empty. The class is
+ * the error's own, and "Exception" for any other failure:
+ *   "ESmtpError" < "ECommandClientError" < "ESecurityPackError" < "Exception" < "TObject";
  *   "EMimeError", "EMimeStreamError", "EMimePartHandlerError", "ESocketError", "ESaslError" < "ESecurityPackError";
- *   "EMapiError" (the MAPI layer), "EConvertError", "EOSError", "EStreamError" < "Exception", InstanceSize 24. */
+ *   "EMapiError" (the MAPI layer), "EConvertError", "EOSError", "EStreamError" < "Exception".
+ * "ESecurityPackError" and the classes below it (the errors of the security layer, the MIME engine and the SMTP
+ * client) carry ErrorCode and SupplErrorCode, and their InstanceSize is 32; that of the others is 24. */
 struct OrnException {
     const void* VirtualTable;
     OrnText Message;
@@ -302,7 +305,7 @@ struct OrnException {
     const OrnException* InnerException; /* null */
     const void* StackInfo;              /* null */
     uint8_t AcquireInnerException;      /* 0 */
-    int32_t ErrorCode;                  /* only when InstanceSize is 32 */
+    int32_t ErrorCode;                  /* from here on only when InstanceSize is 32 */
     int32_t SupplErrorCode;             /* a further code, such as the reply code of a refusing server */
 };
 

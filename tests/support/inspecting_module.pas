@@ -4,10 +4,12 @@
   reads the fields. Each such object becomes one line, which the test takes through the same exports as from the
   recording module.
 
-  Free Pascal lays out its own classes otherwise (its class record grows upward from the virtual table, its base
-  exception has no fields beyond message and help context, and its message is an 8-bit text), so nothing here uses
-  its TObject or Exception: the records below are the hosts' layout, read by address. For the same reason the
-  methods of the logger are plain stdcall functions over a raw method table, the object first. }
+  Free Pascal lays out its own objects otherwise: its class record grows upward from the virtual table, its base
+  exception has no fields beyond message and help context, and its message is an 8-bit text; so nothing here uses
+  its TObject or Exception, and the records below are the hosts' layout, read by address. A list's items are a
+  dynamic array of the hosts, whose length (not its highest index) lies before the first item. A method with a
+  managed result gets the object before the result's address in Free Pascal, so the logger's methods are plain
+  stdcall functions over a raw method table, the object first, and ToString is called as a plain procedure. }
 library inspecting_module;
 
 {$mode delphi}
