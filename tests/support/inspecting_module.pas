@@ -7,9 +7,10 @@
   Free Pascal lays out its own objects otherwise: its class record grows upward from the virtual table, its base
   exception has no fields beyond message and help context, and its message is an 8-bit text; so nothing here uses
   its TObject or Exception, and the records below are the hosts' layout, read by address. A list's items are a
-  dynamic array of the hosts, whose length (not its highest index) lies before the first item. A method with a
-  managed result gets the object before the result's address in Free Pascal, so the logger's methods are plain
-  stdcall functions over a raw method table, the object first, and ToString is called as a plain procedure. }
+  dynamic array of the hosts, whose length (not its highest index) lies before the first item. Free Pascal passes
+  the object ahead of a hidden result, where the hosts' stdcall methods take the result's address first; so the
+  logger's methods are plain stdcall functions over a raw method table, and the classes' methods are called through
+  plain procedure types that name each register's argument. }
 library inspecting_module;
 
 {$mode delphi}
