@@ -18,7 +18,4 @@ const void* HostListClass(std::string_view itemType);
 // The virtual table of an exception class, its parents made along with it.
 const void* HostExceptionClass(const TExceptionClass& error);
 
-// The record before a virtual table.
-inline const OrnClass& HostClassOf(const void* object) { return *ORN_CLASS_OF(object); }
-
 }  // namespace orn
