@@ -226,21 +226,96 @@ typedef struct OrnFormatArg {
 
 enum { ORN_ARG_INTEGER = 0, ORN_ARG_TEXT = 17 };
 
-/* A generic list of texts or of interfaces, an object: its virtual table, its count, and its items, a dynamic array
- * whose reference count and length lie in the two words before its first element. Readers use Count and Items
- * only, and never change or free the list. */
+/* The methods of the hosts' objects take the object in EAX and the next two arguments in EDX and ECX, 64-bit values
+ * on the stack, and remove what they took from the stack. */
+#if defined(__GNUC__) && defined(__i386__)
+#define ORN_REGISTER __attribute__((regparm(3), stdcall))
+#else
+#define ORN_REGISTER
+#endif
+
+typedef struct OrnException OrnException;
+
+/* The lists and exception objects lent to the logging module are objects of the hosts' 32-bit run time, laid out as
+ * that run time lays out its own. An object's first word points to the virtual table of its class, and the address
+ * of that table stands for the class. An OrnClass lies directly before the table (ORN_CLASS_OF); the virtual methods
+ * that a class adds follow it. In an OrnClass:
+ *   SelfPointer   the class itself.
+ *   ClassName     a short string: a length byte, then that many ASCII characters.
+ *   InstanceSize  the object's size in bytes, its first word included.
+ *   Parent        the address of a word that holds the parent class, whose OrnClass lies before it in turn; null for
+ *                 the base object class "TObject" (InstanceSize 4), where every chain ends.
+ *   the tables    null: no interfaces, no published, managed or automated members, no dynamic methods.
+ *   the methods   those of the base object class, which a module may call on any of these objects: Equals is true
+ *                 for the object itself only; GetHashCode answers the object's address; ToString stores the class
+ *                 name (an exception's message) in *result as a text that the caller then holds, and releases what
+ *                 *result held; SafeCallException answers 0x8000FFFF (E_UNEXPECTED); NewInstance answers null;
+ *                 AfterConstruction, BeforeDestruction, Dispatch, DefaultHandler, FreeInstance and Destroy do
+ *                 nothing, since the module owns none of these objects.
+ * No method changes an object. The objects live for the call only; the classes until the library is unloaded. */
+typedef struct OrnClass {
+    const void* SelfPointer; /* -88 from the virtual table */
+    const void* InterfaceTable;
+    const void* AutoTable;
+    const void* InitTable;
+    const void* TypeInfo;
+    const void* FieldTable;
+    const void* MethodTable;
+    const void* DynamicTable;
+    const uint8_t* ClassName; /* -56 */
+    int32_t InstanceSize;     /* -52 */
+    const void* const* Parent;
+    uint8_t(ORN_REGISTER* Equals)(const void* self, const void* other); /* -44 */
+    int32_t(ORN_REGISTER* GetHashCode)(const void* self);
+    void(ORN_REGISTER* ToString)(const void* self, OrnText* result); /* -36 */
+    int32_t(ORN_REGISTER* SafeCallException)(const void* self, const void* exceptObject, const void* exceptAddress);
+    void(ORN_REGISTER* AfterConstruction)(const void* self);
+    void(ORN_REGISTER* BeforeDestruction)(const void* self);
+    void(ORN_REGISTER* Dispatch)(const void* self, void* message);
+    void(ORN_REGISTER* DefaultHandler)(const void* self, void* message);
+    void*(ORN_REGISTER* NewInstance)(const void* cls); /* a class method: the class comes in EAX */
+    void(ORN_REGISTER* FreeInstance)(const void* self);
+    void(ORN_REGISTER* Destroy)(const void* self, int8_t outermost); /* -4 */
+} OrnClass;
+
+#define ORN_CLASS_OF(object) ((const OrnClass*)*(const void* const*)(object)-1)
+
+/* A generic list of texts or of interfaces: its count and its items, a dynamic array whose reference count and length
+ * lie in the two words before its first element. Readers use Count and Items only, and never change or free the
+ * list. Its class is "TList<System.string>" < "TEnumerable<System.string>" < "TObject", for the items of a queue
+ * "TList<IOrnCodeSiteMessageQueueItemInterface>" < "TEnumerable<IOrnCodeSiteMessageQueueItemInterface>" < "TObject";
+ * InstanceSize 12. A list class adds no virtual methods. */
 typedef struct OrnList {
     const void* VirtualTable;
     int32_t Count;
     const void* const* Items;
 } OrnList;
 
-/* An exception object: its virtual table, then its message. The further fields read as empty. */
-typedef struct OrnException {
+/* An exception object: its message and the further fields of the base exception class, which are empty. The class is
+ * the error's own, and "Exception" for any other failure:
+ *   "ESmtpError" < "ECommandClientError" < "ESecurityPackError" < "Exception" < "TObject";
+ *   "EMimeError", "EMimeStreamError", "EMimePartHandlerError", "ESocketError", "ESaslError" < "ESecurityPackError";
+ *   "EMapiError" (the MAPI layer), "EConvertError", "EOSError", "EStreamError" < "Exception".
+ * "ESecurityPackError" and the classes below it (the errors of the security layer, the MIME engine and the SMTP
+ * client) carry ErrorCode and SupplErrorCode, and their InstanceSize is 32; that of the others is 24. */
+struct OrnException {
     const void* VirtualTable;
     OrnText Message;
-    const void* Reserved[4];
-} OrnException;
+    int32_t HelpContext;                /* 0 */
+    const OrnException* InnerException; /* null */
+    const void* StackInfo;              /* null */
+    uint8_t AcquireInnerException;      /* 0 */
+    int32_t ErrorCode;                  /* from here on only when InstanceSize is 32 */
+    int32_t SupplErrorCode;             /* a further code, such as the reply code of a refusing server */
+};
+
+/* The class of an exception adds two virtual methods: RaisingException does nothing, GetBaseException answers the
+ * object itself, since there is no inner exception. */
+typedef struct OrnExceptionClass {
+    OrnClass Base;
+    void(ORN_REGISTER* RaisingException)(const OrnException* self, void* exceptionRecord); /* 0 */
+    const OrnException*(ORN_REGISTER* GetBaseException)(const OrnException* self);         /* 4 */
+} OrnExceptionClass;
 
 /* ---- The logging module OrnCodeSite.dll ----
  *
@@ -415,14 +490,8 @@ enum {
 };
 
 /* The MIME text of a downloaded message, in the host's memory stream object. It belongs to the message and goes with
- * it. Memory holds Size bytes. The methods take the object in EAX and the next two arguments in EDX and ECX, 64-bit
- * values on the stack, and remove what they took from the stack; the Unused arguments stand for registers that a
- * 64-bit value skips. */
-#if defined(__GNUC__) && defined(__i386__)
-#define ORN_REGISTER __attribute__((regparm(3), stdcall))
-#else
-#define ORN_REGISTER
-#endif
+ * it. Memory holds Size bytes. The methods are of the form ORN_REGISTER; the Unused arguments stand for registers that
+ * a 64-bit value skips. */
 typedef struct OrnMemoryStream OrnMemoryStream;
 typedef struct OrnMemoryStreamVtbl {
     int64_t(ORN_REGISTER* GetSize)(OrnMemoryStream* self);

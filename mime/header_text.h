@@ -17,6 +17,7 @@ namespace orn {
 
 struct EMimeError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(EMimeError, ESecurityPackError)
 };
 
 // ---- Names ----

@@ -20,6 +20,7 @@ class TStream;
 
 struct EMimePartHandlerError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(EMimePartHandlerError, ESecurityPackError)
 };
 
 // Parsing options; bits as hosts know them.

@@ -15,6 +15,7 @@ namespace orn {
 
 struct EMimeStreamError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(EMimeStreamError, ESecurityPackError)
 };
 
 // Adds capacity and the bulk copies. Capacity reads the size here; the other additions do nothing.

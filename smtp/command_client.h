@@ -22,6 +22,7 @@ constexpr int32_t kErrorUnacceptedReplyCode = 0x29801;
 // The errors of this layer and, through ESmtpError, of the SMTP client.
 struct ECommandClientError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(ECommandClientError, ESecurityPackError)
 };
 
 class TCommandClient;

@@ -31,6 +31,7 @@ constexpr int32_t kErrorTooManyChallenges = 0x29806;
 
 struct ESmtpError : ECommandClientError {
     using ECommandClientError::ECommandClientError;
+    ORN_HOST_EXCEPTION_CLASS(ESmtpError, ECommandClientError)
 };
 
 enum TTlsStartMode { smImplicit, smExplicit, smExplicitManual };

@@ -43,10 +43,9 @@ struct TArgument<TTextList> {
 
 template <>
 struct TArgument<std::exception> {
-    explicit TArgument(const std::exception& error) : FMessage(ExceptionMessage(error)) {}
-    auto Words() const { return std::tuple(&FObject); }
-    THostText FMessage;
-    THostException FObject = MakeHostException(FMessage);
+    explicit TArgument(const std::exception& error) : FObject(error) {}
+    auto Words() const { return std::tuple(FObject.Object()); }
+    THostException FObject;
 };
 
 }  // namespace

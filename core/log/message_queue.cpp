@@ -26,7 +26,7 @@ struct TOrnCodeSiteMessageQueue::TModuleCalls {
         queue.SendMessage(Type(type), text, TFormatArgs(ReadFormatArgs(args, high)));
     }
 
-    static void SendException(TQueue& queue, const THostException* error) {
+    static void SendException(TQueue& queue, const OrnException* error) {
         if (error) queue.SendException(Exception(std::u16string(ViewOf(error->Message))));
     }
 

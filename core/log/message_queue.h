@@ -57,7 +57,7 @@ private:
 
     std::vector<TRef<TOrnCodeSiteMessageQueueItem>> FItems;
     // The same items as the module reads them; it may hold on to this list while the queue changes.
-    THostListStorage FHostItems;
+    THostListStorage FHostItems{"IOrnCodeSiteMessageQueueItemInterface"};
     std::u16string FName;
 };
 

@@ -13,6 +13,8 @@ class EMapiError : public Exception {
 public:
     EMapiError(std::u16string message, int32_t code = 0) : Exception(std::move(message)), FCode(code) {}
 
+    ORN_HOST_EXCEPTION_CLASS(EMapiError, Exception)
+
     // The HRESULT or Simple MAPI result; 0 when the layer itself refused.
     int32_t Code() const { return FCode; }
 

@@ -85,12 +85,13 @@ TEST_F(LoggingModule, MayFillAQueueThroughItsInterface) {
     const auto queue = TOrnCodeSiteMessageQueue::Create();
     const auto& slots = *queue->lpVtbl;
     const THostList* items = slots.GetItems(queue.get());
+    const uint8_t* className = ORN_CLASS_OF(items)->ClassName;
+    EXPECT_EQ(std::string(className + 1, className + 1 + className[0]), "TList<IOrnCodeSiteMessageQueueItemInterface>");
     const THostFormatArgs args({u"a", 2});
     slots.SendMessageFormat(queue.get(), lmtError, THostText(u"%s%d"), args.First(), args.High());
     slots.SendMessageFormat(queue.get(), lmtError, THostText(u"%d"), args.First(), args.High());
-    const THostText message(u"b");
-    const THostException error = MakeHostException(message);
-    slots.SendException(queue.get(), &error);
+    const THostException error(Exception(u"b"));
+    slots.SendException(queue.get(), error.Object());
     slots.SetName(queue.get(), THostText(u"Name"));
     EXPECT_EQ(items->Count, 2);
     DLLCodeSite().SendMessageQueue(*queue);

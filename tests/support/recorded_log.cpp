@@ -12,12 +12,14 @@ Function* Find(HMODULE module, const char* name) {
 
 }  // namespace
 
-TRecordedLog::TRecordedLog(int version) {
+TRecordedLog::TRecordedLog(int version) : TRecordedLog(RECORDING_MODULE, version) {}
+
+TRecordedLog::TRecordedLog(const wchar_t* module, int version) {
     wchar_t program[MAX_PATH];
     FPath.assign(program, GetModuleFileNameW(nullptr, program, MAX_PATH));
     FPath.replace(FPath.rfind(L'\\') + 1, FPath.npos, L"OrnCodeSite.dll");
-    if (!CopyFileW(RECORDING_MODULE, FPath.c_str(), FALSE) || !(FModule = LoadLibraryW(FPath.c_str()))) {
-        throw std::runtime_error("The recording module does not load: error " + std::to_string(GetLastError()));
+    if (!CopyFileW(module, FPath.c_str(), FALSE) || !(FModule = LoadLibraryW(FPath.c_str()))) {
+        throw std::runtime_error("The logging module does not load: error " + std::to_string(GetLastError()));
     }
     Find<void(int)>(FModule, "SetModuleVersion")(version);
 }

@@ -13,6 +13,8 @@ class TRecordedLog {
 public:
     // `version` is what the module answers to GetVersion.
     explicit TRecordedLog(int version = 1);
+    // Another module with the recording module's exports, from its full path.
+    TRecordedLog(const wchar_t* module, int version);
     TRecordedLog(const TRecordedLog&) = delete;
     ~TRecordedLog();
 

@@ -1,14 +1,10 @@
 #include "platform/runtime/host/values.h"
 
 #include "platform/runtime/exception.h"
+#include "platform/runtime/host/classes.h"
 
 namespace orn {
 namespace {
-
-// Lists and exceptions are read through their fields. Their virtual table has no methods, and the class data that a
-// reader looks for before it (name, parent, size) is empty.
-constexpr const void* kEmptyClass[32] = {};
-constexpr const void* kEmptyVirtualTable = &kEmptyClass[24];
 
 // A count of -1 keeps a reader from ever freeing the array.
 constexpr intptr_t kConstantArray = -1;
@@ -45,8 +41,8 @@ std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high
     return args;
 }
 
-THostListStorage::THostListStorage()
-    : FList{kEmptyVirtualTable, 0, nullptr}, FArray{AsWord(kConstantArray), AsWord(0)} {}
+THostListStorage::THostListStorage(std::string_view itemType)
+    : FList{HostListClass(itemType), 0, nullptr}, FArray{AsWord(kConstantArray), AsWord(0)} {}
 
 void THostListStorage::Add(const void* item) {
     FArray.push_back(item);
@@ -76,6 +72,14 @@ TTextList ReadTextList(const THostList* list) {
     return texts;
 }
 
-THostException MakeHostException(const THostText& message) { return {kEmptyVirtualTable, message, {}}; }
+THostException::THostException(const std::exception& error) : FMessage(ExceptionMessage(error)) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    FObject.VirtualTable = HostExceptionClass(own ? own->Class() : Exception::HostClass);
+    FObject.Message = FMessage;
+    if (const auto codes = own ? own->Codes() : std::nullopt) {
+        FObject.ErrorCode = codes->ErrorCode;
+        FObject.SupplErrorCode = codes->SupplErrorCode;
+    }
+}
 
 }  // namespace orn

@@ -19,7 +19,10 @@ using THostFormatArg = OrnFormatArg;
 // The hosts' layouts, which only the 32-bit build shares with them.
 static_assert(sizeof(void*) != 4 || (sizeof(OrnFormatArg) == 8 && offsetof(OrnFormatArg, Type) == 4));
 static_assert(sizeof(void*) != 4 || (offsetof(OrnList, Count) == 4 && offsetof(OrnList, Items) == 8));
-static_assert(sizeof(void*) != 4 || offsetof(OrnException, Message) == 4);
+static_assert(sizeof(void*) != 4 || (offsetof(OrnException, Message) == 4 && offsetof(OrnException, ErrorCode) == 24 &&
+                                     sizeof(OrnException) == 32));
+static_assert(sizeof(void*) != 4 || (sizeof(OrnClass) == 88 && offsetof(OrnClass, ClassName) == 88 - 56 &&
+                                     offsetof(OrnClass, Equals) == 88 - 44 && offsetof(OrnClass, ToString) == 88 - 36));
 static_assert(sizeof(OrnTextHeader) == 12);
 
 class THostFormatArgs {
@@ -40,10 +43,11 @@ std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high
 // A generic list. `Items` is a dynamic array: its reference count and its length lie before the first element.
 using THostList = OrnList;
 
-// Holds a THostList of borrowed pointers at a fixed address.
+// Holds a THostList of borrowed pointers at a fixed address. `itemType` names the type of the items for the list's
+// class, as the hosts' run time spells it.
 class THostListStorage {
 public:
-    THostListStorage();
+    explicit THostListStorage(std::string_view itemType);
     THostListStorage(const THostListStorage&) = delete;
 
     void Add(const void* item);
@@ -65,15 +69,24 @@ public:
 
 private:
     std::vector<THostText> FTexts;
-    THostListStorage FStorage;
+    THostListStorage FStorage{"System.string"};
 };
 
 // A null list is empty.
 TTextList ReadTextList(const THostList* list);
 
-// The further fields of an exception (help context, inner exception, stack information) read as empty.
-using THostException = OrnException;
+// An exception in the hosts' layout, of the class that the error names, with the codes that it carries. The base
+// exception's further fields (help context, inner exception, stack information) are empty.
+class THostException {
+public:
+    explicit THostException(const std::exception& error);
+    THostException(const THostException&) = delete;
 
-THostException MakeHostException(const THostText& message);
+    const OrnException* Object() const { return &FObject; }
+
+private:
+    THostText FMessage;
+    OrnException FObject{};
+};
 
 }  // namespace orn

@@ -24,6 +24,7 @@ constexpr int32_t kErrorNotConnected = 0x1200B;
 // ErrorCode is one of the above, SupplErrorCode the system's own code, if there is one.
 struct ESocketError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(ESocketError, ESecurityPackError)
 };
 
 // 0 or less waits without limit.

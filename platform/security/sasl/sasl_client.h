@@ -18,6 +18,7 @@ constexpr int32_t kErrorSaslServerNotAuthentic = 0x13002;
 // Its message never holds a credential or a piece of the challenge.
 struct ESaslError : ESecurityPackError {
     using ESecurityPackError::ESecurityPackError;
+    ORN_HOST_EXCEPTION_CLASS(ESaslError, ESecurityPackError)
 };
 
 // What NTLM makes of the user name "DOMAIN\user".
