@@ -65,7 +65,8 @@ void Note(const std::string& json);
 void Violation(const std::string& text);
 
 // Writes the call to the watch file, when a test has asked for one (StandInWatch): written at once, so that what
-// happens while the process exits is seen too.
+// happens while the process exits is seen too. While a host unloads the library (StandInUnloading), the call is a
+// violation.
 void Touched(const char* call);
 
 // The configured failure of a call, or S_OK.
@@ -107,7 +108,10 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHOD_(ULONG, AddRef)() override { return ++FReferences; }
+    STDMETHOD_(ULONG, AddRef)() override {
+        Touched("AddRef");
+        return ++FReferences;
+    }
     STDMETHOD_(ULONG, Release)() override {
         Touched("Release");
         const ULONG left = --FReferences;

@@ -230,6 +230,7 @@ using namespace standin;
 extern "C" {
 
 __declspec(dllexport) HRESULT WINAPI MAPIInitialize(void* init) {
+    Touched("MAPIInitialize");
     if (const HRESULT failure = Failure("MAPIInitialize")) return failure;
     const auto* version = static_cast<const MAPIINIT_0*>(init);
     if (version && version->ulVersion != MAPI_INIT_VERSION) return MAPI_E_VERSION;
@@ -266,6 +267,7 @@ __declspec(dllexport) SCODE WINAPI MAPIAllocateMore(ULONG size, void* parent, vo
 __declspec(dllexport) ULONG WINAPI MAPIFreeBuffer(void* buffer) { return FreeBuffer(buffer); }
 
 __declspec(dllexport) HRESULT WINAPI MAPIAdminProfiles(ULONG flags, LPPROFADMIN* admin) {
+    Touched("MAPIAdminProfiles");
     if (!Initialized("MAPIAdminProfiles")) return MAPI_E_NOT_INITIALIZED;
     if (flags != 0) return MAPI_E_UNKNOWN_FLAGS;
     if (const HRESULT failure = Failure("MAPIAdminProfiles")) return failure;
@@ -275,6 +277,7 @@ __declspec(dllexport) HRESULT WINAPI MAPIAdminProfiles(ULONG flags, LPPROFADMIN*
 
 __declspec(dllexport) HRESULT WINAPI
     MAPILogonEx(ULONG_PTR, LPTSTR profile, LPTSTR, ULONG flags, LPMAPISESSION* session) {
+    Touched("MAPILogonEx");
     if (!Initialized("MAPILogonEx")) return MAPI_E_NOT_INITIALIZED;
     if (!(flags & MAPI_EXTENDED)) {
         Violation("MAPILogonEx without MAPI_EXTENDED");
