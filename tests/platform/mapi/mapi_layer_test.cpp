@@ -150,12 +150,18 @@ TEST_F(MapiLayer, ShowsTheComposeWindowWithTheMessageReleased) {
         Extended(session);
         session.Logon();
         {
-            auto message = session.CreateMessage(mapi::mftSentItems, 0);
+            auto message = session.CreateMessage(mapi::mftDrafts, 0);
             message->ImportFromMime(kMime, 2);
             EXPECT_EQ(message->ShowForm(), expected);
         }
         session.Logoff();
-        EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+        const auto forms = TJournal(FClient.Journal()).Calls("ShowForm");
+        ASSERT_EQ(forms.size(), 1u);
+        EXPECT_EQ(Text(*forms[0], "folder"), "drafts");
+        // Unsent from its first save, or the window opens it read-only, without Send.
+        const auto& props = (*forms[0])["props"];
+        ASSERT_TRUE(props.HasMember("0x0E070003"));
+        EXPECT_EQ(props["0x0E070003"].GetInt() & MSGFLAG_UNSENT, MSGFLAG_UNSENT);
     }
 }
 

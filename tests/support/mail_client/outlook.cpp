@@ -366,6 +366,8 @@ public:
         message->MimeFlags = flags;
         message->Recipients.clear();
         ConvertHeaders(mime, flags & 0x20, *message);
+        // The text is taken for a mail that was received and read: the import never marks a message unsent.
+        message->Props[PR_MESSAGE_FLAGS] = int32_t{MSGFLAG_READ};
         return S_OK;
     }
     STDMETHOD(MAPIToMIMEStm)(IMessage* message, IStream* stream, ULONG flags) override {

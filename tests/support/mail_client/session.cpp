@@ -188,6 +188,10 @@ public:
         if (!store || !folder || sent) Violation("ShowForm without store and folder, or with a sent message");
         if (message->References() != 1) Violation("ShowForm while the message is still held by its caller");
         if (!messageClass) Violation("ShowForm without a message class");
+        if (!message->Unsent()) Violation("ShowForm of a message that is not unsent: it opens read-only, without Send");
+        // A compose window that the user closes leaves its message where it was saved: in the Outbox, an item that
+        // is never submitted.
+        if (message->Folder() == "outbox") Violation("ShowForm of a message in the Outbox");
         Note(message->Json("ShowForm").insert(1, "\"formFlags\":" + std::to_string(flags) + ","));
         message->Spent = true;
         message->Release();
