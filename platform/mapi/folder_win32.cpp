@@ -141,6 +141,15 @@ std::string TMapiMessage::ExportToMime() {
     Check(created, u"CoCreateInstance(IConverterSession)");
     constexpr ULONG kSaveRfc1521 = 1;
     Check(converter->SetSaveFormat(kSaveRfc1521), u"IConverterSession.SetSaveFormat");
+    // Exchange senders and ambiguous addresses are resolved only through an address book; without one a colleague's
+    // mail comes out with an X.500 address that no mail program can answer. A session without an address book
+    // converts without.
+    IAddrBook* book = nullptr;
+    try {
+        book = &FConnection->AddressBook();
+    } catch (const EMapiError&) {
+    }
+    if (book) Check(converter->SetAdrBook(book), u"IConverterSession.SetAdrBook");
     // The body's transfer encoding is left to the converter: SetEncoding takes the encodings 1 to 5 only, and the
     // message's texts are read as Unicode anyway.
     TComPtr<IStream> stream;

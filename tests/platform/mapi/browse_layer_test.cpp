@@ -11,10 +11,12 @@
 namespace orn::test {
 namespace {
 
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 const char kStore[] = R"({"folders":[{"id":"inbox","name":"Posteingang","messages":[
-    {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x0037001F":"Hallo"}}]}],
+    {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x0037001F":"Hallo"}},
+    {"id":"m2","props":{"0x0037001F":"Intern","0x0065001F":"/o=Org/cn=anna","0x0C190102":"EX:smtp"}}]}],
     "recipients":{"EX:smtp":{"0x39FE001F":"anna@example.org","0x3003001F":"/o=Org/cn=anna"},
                   "EX:legacy":{"0x3003001F":"/o=Org/cn=bob"}}})";
 
@@ -47,6 +49,11 @@ TEST_F(BrowseLayer, ExportsAMessageAsMimeThroughTheConverter) {
     EXPECT_EQ((*journal.Calls("SetSaveFormat")[0])["format"].GetUint(), 1u);  // MIME, not uuencode
     ASSERT_EQ(journal.Calls("MAPIToMIMEStm").size(), 1u);
     EXPECT_EQ((*journal.Calls("MAPIToMIMEStm")[0])["flags"].GetUint(), 2u);  // the converter's SMTP form
+}
+
+TEST_F(BrowseLayer, AnExchangeSenderIsExportedWithTheSmtpAddressOfTheAddressBook) {
+    const auto message = mapi::OpenMsgStore(FSession, "STORE:browse", true)->OpenMessage("BM:inbox:m2");
+    EXPECT_THAT(message->ExportToMime(), HasSubstr("From: anna@example.org\r\n"));
 }
 
 TEST_F(BrowseLayer, AnExportThatIsNotWholeFails) {

@@ -185,6 +185,20 @@ TEST_F(MapiLayer, ReportsTheClientsFailure) {
     session.Logoff();
 }
 
+TEST_F(MapiLayer, ADefaultStoreThatWantsAPasswordRaisesNoDialog) {
+    FClient.Configure(R"({"storePassword":true})");
+    TMapiSession session;
+    Extended(session);
+    session.Logon();
+    try {
+        session.CreateMessage(mapi::mftSentItems, 0);
+        ADD_FAILURE() << "no failure";
+    } catch (const mapi::EMapiError& error) {
+        EXPECT_EQ(error.Code(), MAPI_E_LOGON_FAILED);
+    }
+    session.Logoff();
+}
+
 TEST_F(MapiLayer, LogsOnFromAThreadOfTheMultithreadedApartment) {
     std::u16string failure;
     std::thread([&] {

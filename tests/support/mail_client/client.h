@@ -41,7 +41,8 @@ struct TConfig {
     HRESULT ShowFormResult = S_OK;
     ULONG SimpleDialogResult = 0;
     bool WideSend = true;
-    size_t GetNextFailsAt = 0;  // the first account for which a configured failure of GetNext comes
+    size_t GetNextFailsAt = 0;   // the first account for which a configured failure of GetNext comes
+    bool StorePassword = false;  // the default store asks for a password before it opens
 };
 
 // The stand-in's whole state; calls come from one thread, but the lock keeps the journal whole anyway.

@@ -281,6 +281,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInConfigure(const char* json) 
     if (document.HasMember("simpleDialogResult")) config.SimpleDialogResult = document["simpleDialogResult"].GetUint();
     if (document.HasMember("wideSend")) config.WideSend = document["wideSend"].GetBool();
     if (document.HasMember("getNextFailsAt")) config.GetNextFailsAt = document["getNextFailsAt"].GetUint();
+    if (document.HasMember("storePassword")) config.StorePassword = document["storePassword"].GetBool();
     const std::scoped_lock lock(Client().Lock);
     Client().Config = std::move(config);
     Client().Journal.clear();

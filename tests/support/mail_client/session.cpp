@@ -117,6 +117,13 @@ public:
             return S_OK;
         }
         if (std::string(reinterpret_cast<const char*>(id), size) != "STORE:default") return MAPI_E_NOT_FOUND;
+        if (Client().Config.StorePassword) {
+            // Without MDB_NO_DIALOG the store asks in a dialog, which a library called without a window must not
+            // raise; with it, the store fails the logon.
+            if (flags & MDB_NO_DIALOG) return MAPI_E_LOGON_FAILED;
+            Violation("OpenMsgStore without MDB_NO_DIALOG showed a password dialog");
+            return MAPI_E_USER_CANCEL;
+        }
         *store = NewStore((flags & (MDB_WRITE | MAPI_BEST_ACCESS)) != 0);
         return S_OK;
     }
