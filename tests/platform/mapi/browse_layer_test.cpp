@@ -2,6 +2,8 @@
 // address from the address book.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "platform/mapi/browse.h"
 #include "platform/mapi/error.h"
 #include "platform/mapi/session.h"
@@ -54,6 +56,54 @@ TEST_F(BrowseLayer, ExportsAMessageAsMimeThroughTheConverter) {
 TEST_F(BrowseLayer, AnExchangeSenderIsExportedWithTheSmtpAddressOfTheAddressBook) {
     const auto message = mapi::OpenMsgStore(FSession, "STORE:browse", true)->OpenMessage("BM:inbox:m2");
     EXPECT_THAT(message->ExportToMime(), HasSubstr("From: anna@example.org\r\n"));
+}
+
+// A time as the stand-in's journal shows it: the FILETIME's eight bytes in hex.
+std::string FileTimeHex(const char* text) {
+    SYSTEMTIME time{};
+    sscanf(text, "%hu-%hu-%huT%hu:%hu:%hu", &time.wYear, &time.wMonth, &time.wDay, &time.wHour, &time.wMinute,
+           &time.wSecond);
+    FILETIME file{};
+    SystemTimeToFileTime(&time, &file);
+    const uint64_t ticks = (uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
+    std::string hex;
+    for (int byte = 0; byte < 8; ++byte) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>((ticks >> (8 * byte)) & 0xFF));
+        hex += pair;
+    }
+    return hex;
+}
+
+TEST_F(BrowseLayer, DatesCountAsTheHostsCountThem) {
+    // The hosts' date keeps the day's sign apart from a time of day that always counts forward from midnight. Between
+    // -1 and 0 that makes two values of one time; the one read back is the positive.
+    struct TCase {
+        double Written;
+        const char* Time;
+        double Read;
+    };
+    const TCase cases[] = {
+        {-1.25, "1899-12-29T06:00:00", -1.25},
+        {-2.5, "1899-12-28T12:00:00", -2.5},
+        {-1.0, "1899-12-29T00:00:00", -1.0},
+        {-0.75, "1899-12-30T18:00:00", 0.75},
+        {1.25, "1899-12-31T06:00:00", 1.25},
+        {45'500.5, "2024-07-27T12:00:00", 45'500.5},
+        {-36'522.25, "1800-01-01T06:00:00", -36'522.25},
+        {-109'204.75, "1601-01-02T18:00:00", -109'204.75},
+    };
+    for (const TCase& test : cases) {
+        FClient.ConfigureBrowse(std::string(R"({"folders":[{"id":"inbox","messages":[{"id":"m1","props":{)") +
+                                R"("0x0E060040":")" + test.Time + R"("}}]}]})");
+        const auto message = Message();
+        EXPECT_EQ(message->Prop(PR_MESSAGE_DELIVERY_TIME).AsDateTime().Value, test.Read) << test.Time;
+        message->SetDateProp(PR_CLIENT_SUBMIT_TIME, {test.Written});
+        message->SaveChanges(KEEP_OPEN_READWRITE);
+        const auto saves = TJournal(FClient.Journal()).Calls("SaveChanges");
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(Text((*saves.back())["props"], "0x00390040"), FileTimeHex(test.Time)) << test.Written;
+    }
 }
 
 TEST_F(BrowseLayer, AnExportThatIsNotWholeFails) {
