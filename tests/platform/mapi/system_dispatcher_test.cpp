@@ -23,7 +23,10 @@ protected:
     void SetUp() override {
         FSystemLibrary = reinterpret_cast<const wchar_t*>(mapi::SystemFolder().c_str()) + std::wstring(L"mapi32.dll");
         FKept = FSystemLibrary + L".orn-kept";
-        MoveFileExW(FSystemLibrary.c_str(), FKept.c_str(), MOVEFILE_REPLACE_EXISTING);
+        // A run that ended early has kept the prefix's own library already.
+        if (GetFileAttributesW(FKept.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            MoveFileExW(FSystemLibrary.c_str(), FKept.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
         ASSERT_TRUE(CopyFileW(TStandInClient::SystemDispatcherPath().c_str(), FSystemLibrary.c_str(), FALSE));
         // Outlook of the other bitness is the default client; its Simple MAPI path is the bare system library.
         wchar_t folder[MAX_PATH];
