@@ -250,7 +250,9 @@ typedef struct OrnException {
  * methods __stdcall with the interface first. A method whose result is a text takes the address of the caller's
  * text variable as its first argument, ahead of the interface; callers ignore what it returns. Booleans are one
  * byte. Texts passed in are borrowed for the call, or kept by their reference count; lists, format arguments and
- * exception objects live for the call only. Neither side frees memory of the other.
+ * exception objects live for the call only. Neither side frees memory of the other. So the library releases the text
+ * that GetModuleName hands out once it has read it, but never frees it: a module keeps a reference of its own to the
+ * name it hands out (a constant text, or one it holds while it is loaded), or each call leaves a block behind.
  */
 
 /* The message types of AType. */
@@ -355,7 +357,10 @@ typedef void(ORN_CALL* OrnGetCodeSiteInterfaceProc)(IOrnCodeSiteInterface** Resu
  *
  * Calling form of every method below: stdcall, the interface pointer first. A method whose result is a text, an
  * interface or a variant takes the address of the caller's result variable ahead of the interface pointer, replaces
- * what the variable held (releasing it) and returns that address. Booleans are one byte (an argument fills a 32-bit
+ * what the variable held (releasing it) and returns that address. An old text is released but never freed, since
+ * the library never frees memory of the host's allocator: when the variable held the host's only reference, that
+ * text's block stays allocated. A host that calls such methods often clears the variable before the call, or reads
+ * into an empty one. Booleans are one byte (an argument fills a 32-bit
  * slot); variants and GUIDs pass by value as 16 bytes, except SetFolderID, which takes its variant by address.
  * Texts handed out stay valid as long as the host holds them, also after their object is released.
  * Interface results carry one reference for the caller. Objects may be released in any order. */

@@ -98,7 +98,7 @@ inline const TServers& Servers() {
     return servers;
 }
 
-// The test CA joins the user's Root store of this Wine prefix, which belongs to these tests alone.
+// The test CA joins the user's Root store of this Wine prefix, which belongs to this test program alone.
 inline void TrustTestCa() {
     std::ifstream file(Servers().File("ca.pem"));
     const std::string pem((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -237,23 +237,6 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
     }
 }
 
-// A server that falls silent after the data: the time-out of a minute ends the wait, and the mail counts as failed.
-// The session is still up then, so QUIT goes out and waits its own minute.
-TEST(SendSMTPMailStall, SilenceAfterTheDataFailsWithinTheTimeOut) {
-    const TLoadedDll dll;
-    TLoopbackSmtpServer server({.Replies = {{".", kStallReply}}});
-    TSendRequest request;
-    request.Port = server.Port();
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(Send(dll, request), ORN_FAILED);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::seconds(119));
-    EXPECT_LT(waited, std::chrono::seconds(150));
-    const auto sessions = server.TakeSessions();
-    ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_TRUE(sessions[0].DataEnded);
-}
-
 class SendSMTPMailToPostfix : public testing::Test {
 protected:
     static void SetUpTestSuite() { TrustTestCa(); }

@@ -15,6 +15,7 @@ DIR/ca.pem is the CA that the tests trust; the listeners with faults ("fault" wi
 expired. Each listener logs to DIR/maillog under the name postfix/KIND-NAME, so that a test can see what reached it.
 """
 import os
+import random
 import shutil
 import signal
 import socket
@@ -35,13 +36,21 @@ def run(*args, **kwargs):
 
 
 def free_ports(count):
-    sockets = [socket.socket() for _ in range(count)]
-    for s in sockets:
-        s.bind(("127.0.0.1", 0))
-    ports = [s.getsockname()[1] for s in sockets]
-    for s in sockets:
-        s.close()
-    return ports
+    """Free ports below the kernel's range for port 0. The servers bind them only later, and a port from that range
+    could meanwhile go to a socket that a test running beside them binds to port 0."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        first_ephemeral = int(f.read().split()[0])
+    ports = []
+    for port in random.sample(range(10000, first_ephemeral), first_ephemeral - 10000):
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+        ports.append(port)
+        if len(ports) == count:
+            return ports
+    sys.exit("No free ports")
 
 
 def make_certificates(d):
