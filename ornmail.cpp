@@ -11,7 +11,7 @@
 namespace orn {
 namespace {
 
-// No step may log: that would bring the logger back.
+// No step may log: that would bring the logger back. Nor may one call MAPI, which is forbidden under the loader lock.
 void LibraryProc(DWORD reason) {
     if (reason != DLL_PROCESS_DETACH) return;
     using TStep = void (*)();

@@ -31,7 +31,8 @@ public:
     // The oldest session of the pool that nobody else holds (a new one when there is none), logged off.
     static TMapiSessionRef PrepareSingletonMapiSession(bool AExtendedMode);
 
-    // For the library's unload: writes no log; logs off and frees every pooled session, each step contained.
+    // For the library's unload: writes no log and calls no MAPI; frees every pooled session that is logged off and
+    // gives up, without a call, those still logged on.
     static void FinalizeSessions() noexcept;
 
     // ---- Installation queries ----

@@ -4,7 +4,6 @@
 
 #include "core/log/logging.h"
 #include "mapi/rapware_manager.h"
-#include "platform/runtime/boundary.h"
 
 namespace orn {
 namespace {
@@ -18,8 +17,8 @@ struct TSessionPool {
 };
 
 TSessionPool& Pool() {
-    // Never destroyed: the unload frees the sessions through FinalizeSessions, and a static destructor would run at
-    // process exit, where nothing may be called any more.
+    // Never destroyed: the unload frees the sessions through FinalizeSessions and leaves here those it gives up, and
+    // a static destructor would run at process exit, where nothing may be called any more.
     static TSessionPool* pool = std::make_unique<TSessionPool>().release();
     return *pool;
 }
@@ -90,15 +89,12 @@ TMapiSessionRef TOrnRapwareManager::PrepareSingletonMapiSession(bool) {
 void TOrnRapwareManager::FinalizeSessions() noexcept {
     TSessionPool& pool = Pool();
     const std::scoped_lock lock(pool.Lock);
-    // This runs inside the library's unload (never at process exit, where the entry returns first). Every user logs
-    // its session off when it is done, so normally nothing is left; a session that a host kept logged on is logged
-    // off here, each on its own so that one failing does not keep the others.
-    for (TMapiSessionRef& session : pool.Sessions) {
-        if (session) Guarded([&] { session->Logoff(); });
-        session.reset();
-    }
-    pool.Sessions.clear();
-    pool.Sessions.shrink_to_fit();
+    // This runs inside the library's unload (never at process exit, where the entry returns first), under the loader
+    // lock, where MAPI must not be called: it may wait there for threads of the client's own. Every user logs its
+    // session off when it is done, and such a session holds nothing of MAPI any more. A session that a host kept
+    // logged on is given up as it stands, with all it holds, as at process exit: it stays in the pool, which is never
+    // destroyed.
+    std::erase_if(pool.Sessions, [](const TMapiSessionRef& session) { return !session || !session->Active(); });
 }
 
 }  // namespace orn

@@ -59,7 +59,9 @@ private:
         const TLogoff logoff{*session, message, FFlushFailed};
         if (!LogonSession(*session)) return false;
         Log(lmtProgress, u"Mapi-Message Interface wird erzeugt.");
-        message = session->CreateMessage(mapi::mftSentItems, 0);
+        // A message for the compose window is one being edited, which Outlook keeps in Drafts; a compose window
+        // closed unsent would otherwise leave an item in the Outbox that is never submitted.
+        message = session->CreateMessage(FShowDialog ? mapi::mftDrafts : mapi::mftSentItems, 0);
         Log(lmtProgress, u"Accountdaten werden in das werden in die Mapi-Message kopiert");
         const std::u16string current = message->SendUsingAccount()->AccountName();
         if (UnicodeLowerCase(TOrnRapwareManager::StripMailAdress(current)) !=

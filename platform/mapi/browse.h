@@ -44,6 +44,11 @@ struct TPropValue {
 
 TPropValue ReadProp(const SPropValue& prop);
 
+// Between FILETIME ticks and the hosts' date, which keeps the day's sign apart from a time of day that always counts
+// forward from midnight: -1.25 is 29 December 1899, 06:00. The date must lie within the span of FILETIME.
+int64_t DateTimeToFileTimeTicks(TDateTime value);
+TDateTime FileTimeTicksToDateTime(int64_t ticks);
+
 // A named property: a GUID with a number or a name, and the type wanted.
 struct TNamedProp {
     GUID Set{};

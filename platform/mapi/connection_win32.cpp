@@ -94,8 +94,9 @@ IMsgStore& TExtendedConnection::DefaultStore() {
         const SPropValue* isDefault = FindProp(entry.lpProps, entry.cValues, PR_DEFAULT_STORE);
         const SPropValue* id = FindProp(entry.lpProps, entry.cValues, PR_ENTRYID);
         if (!isDefault || !isDefault->Value.b || !id) continue;
+        // A store that wants a password must fail rather than raise a dialog from a library without a window.
         Check(Session->OpenMsgStore(0, id->Value.bin.cb, reinterpret_cast<LPENTRYID>(id->Value.bin.lpb), nullptr,
-                                    MDB_WRITE | MAPI_BEST_ACCESS, Store.Put()),
+                                    MDB_WRITE | MAPI_BEST_ACCESS | MDB_NO_DIALOG, Store.Put()),
               u"IMAPISession.OpenMsgStore");
         return *Store.Get();
     }

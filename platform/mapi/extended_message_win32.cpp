@@ -143,6 +143,9 @@ public:
                              result);
         }
         if (!withHeaders) ClearRecipients();
+        // The converter takes the text for a mail received. Unsent is the flag that makes the compose window offer
+        // Send, and it can be set only before the first save.
+        MarkUnsent();
     }
 
     std::unique_ptr<TOlkAccount> SendUsingAccount() override {
@@ -276,6 +279,15 @@ private:
         SetText(PROP_TAG(PT_UNICODE, PROP_ID(tags->aulPropTag[0])), text);
     }
 
+    void MarkUnsent() {
+        TMapiBuffer<SPropValue> current(FConnection->Library->FreeBuffer());
+        FConnection->GetOneProp(Message(), PR_MESSAGE_FLAGS, current);
+        SPropValue flags{};
+        flags.ulPropTag = PR_MESSAGE_FLAGS;
+        flags.Value.l = static_cast<LONG>((current ? static_cast<ULONG>(current->Value.l) : 0UL) | MSGFLAG_UNSENT);
+        Check(Message().SetProps(1, &flags, nullptr), u"IMessage.SetProps");
+    }
+
     void ClearRecipients() {
         TMapiBuffer<ADRLIST> empty(FConnection->Library->FreeBuffer());
         Check(FConnection->Library->AllocateBuffer()(CbNewADRLIST(0), reinterpret_cast<void**>(empty.Put())),
@@ -301,6 +313,7 @@ std::unique_ptr<TMapiMailMessage> CreateExtendedMessage(std::shared_ptr<TExtende
             folderId = FolderEntryId(*connection, PR_IPM_OUTBOX_ENTRYID, 0);
             break;
         case 0x4000:
+            // Where a message being edited is kept: one for the compose window, which the user may close unsent.
             folderId = FolderEntryId(*connection, 0, PR_IPM_DRAFTS_ENTRYID_);
             break;
         default:
@@ -310,10 +323,13 @@ std::unique_ptr<TMapiMailMessage> CreateExtendedMessage(std::shared_ptr<TExtende
     TComPtr<IMAPIFolder> folder = connection->OpenFolder(folderId);
     TComPtr<IMessage> message;
     Check(folder->CreateMessage(nullptr, 0, message.Put()), u"IMAPIFolder.CreateMessage");
-    SPropValue messageClass{};
-    messageClass.ulPropTag = PR_MESSAGE_CLASS_W;
-    messageClass.Value.lpszW = const_cast<wchar_t*>(L"IPM.Note");
-    Check(message->SetProps(1, &messageClass, nullptr), u"IMessage.SetProps");
+    // A new message is one being composed from its first save on, whether it is shown or submitted.
+    SPropValue values[2]{};
+    values[0].ulPropTag = PR_MESSAGE_CLASS_W;
+    values[0].Value.lpszW = const_cast<wchar_t*>(L"IPM.Note");
+    values[1].ulPropTag = PR_MESSAGE_FLAGS;
+    values[1].Value.l = MSGFLAG_UNSENT;
+    Check(message->SetProps(2, values, nullptr), u"IMessage.SetProps");
     return std::make_unique<TExtendedMessage>(std::move(connection), std::move(folder), std::move(message));
 }
 

@@ -12,7 +12,6 @@ namespace orn::mapi {
 namespace {
 
 constexpr double kFileTimeDayZero = 109'205;
-constexpr double kTicksPerDay = 864'000'000'000.0;
 constexpr ULONG PR_ADDITIONAL_REN_ENTRYIDS_ = 0x36D81102;
 constexpr ULONG PR_SMTP_ADDRESS_W_ = 0x39FE001F;
 constexpr ULONG MDB_ONLINE_ = 0x100;
@@ -40,19 +39,21 @@ constexpr TSpecialFolderTag kSpecialFolderTags[] = {
 };
 
 // From 1 January 1601, where FILETIME begins, to the end of the year 9999, the last day that a host's date names.
+// Before 30 December 1899 the whole days alone count backwards: any time of the day 1 January 1601 lies above the day
+// before it.
 bool Representable(TDateTime value) {
     constexpr double kFirstDayAfter = 2'958'466;  // 1 January 10000
-    return std::isfinite(value.Value) && value.Value >= -kFileTimeDayZero && value.Value < kFirstDayAfter;
+    return std::isfinite(value.Value) && value.Value > -kFileTimeDayZero - 1 && value.Value < kFirstDayAfter;
 }
 
 FILETIME ToFileTime(TDateTime value) {
-    const auto ticks = static_cast<uint64_t>(std::llround((value.Value + kFileTimeDayZero) * kTicksPerDay));
+    const auto ticks = static_cast<uint64_t>(DateTimeToFileTimeTicks(value));
     return {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }
 
 TDateTime FromFileTime(const FILETIME& time) {
-    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-    return {static_cast<double>(ticks) / kTicksPerDay - kFileTimeDayZero};
+    return FileTimeTicksToDateTime(
+        static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime));
 }
 
 LPENTRYID Id(const TEntryId& entryId) { return reinterpret_cast<LPENTRYID>(const_cast<char*>(entryId.data())); }
@@ -141,6 +142,15 @@ std::string TMapiMessage::ExportToMime() {
     Check(created, u"CoCreateInstance(IConverterSession)");
     constexpr ULONG kSaveRfc1521 = 1;
     Check(converter->SetSaveFormat(kSaveRfc1521), u"IConverterSession.SetSaveFormat");
+    // Exchange senders and ambiguous addresses are resolved only through an address book; without one a colleague's
+    // mail comes out with an X.500 address that no mail program can answer. A session without an address book
+    // converts without.
+    IAddrBook* book = nullptr;
+    try {
+        book = &FConnection->AddressBook();
+    } catch (const EMapiError&) {
+    }
+    if (book) Check(converter->SetAdrBook(book), u"IConverterSession.SetAdrBook");
     // The body's transfer encoding is left to the converter: SetEncoding takes the encodings 1 to 5 only, and the
     // message's texts are read as Unicode anyway.
     TComPtr<IStream> stream;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "platform/mapi/mapi_api.h"
 #include "platform/mapi/registry.h"
@@ -29,11 +30,31 @@ std::u16string ResolvedClient(std::u16string_view client) {
 
 bool IsBareName(std::u16string_view path) { return ExtractFilePath(path).empty(); }
 
+// The volume and the number of a file, the same however its path is written: case, short names, "..", or the folder
+// that a 32-bit process is redirected to.
+std::optional<std::tuple<DWORD, DWORD, DWORD>> FileIdentity(const std::u16string& path) {
+    const HANDLE handle =
+        CreateFileW(Wide(path), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    const TOwned<HANDLE, CloseHandle> file(handle);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file.get(), &information)) return std::nullopt;
+    return std::tuple{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+}
+
+// The system's dispatcher, however the path names it.
+bool IsSystemDispatcher(const std::u16string& path) {
+    if (!SameText(ExtractFileName(path), u"mapi32.dll")) return false;
+    const auto identity = FileIdentity(path);
+    return identity && identity == FileIdentity(SystemDispatcherPath());
+}
+
 // A registered library as a full path. A bare name is looked for in the system folder only, never along the search
-// path; the bare system dispatcher is no client's own library.
+// path; the system dispatcher, by its bare name or by a path, is no client's own library.
 std::optional<std::u16string> FullLibraryPath(std::optional<std::u16string> path) {
     if (!path || Trim(*path).empty()) return std::nullopt;
-    if (!IsBareName(*path)) return path;
+    if (!IsBareName(*path)) return IsSystemDispatcher(*path) ? std::nullopt : path;
     if (SameText(*path, u"mapi32.dll")) return std::nullopt;
     return SystemFolder() + *path;
 }

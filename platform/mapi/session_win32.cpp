@@ -54,7 +54,11 @@ void TMapiSession::Logon() {
         return;
     }
     auto connection = std::make_shared<TSimpleConnection>(TMapiLibrary::LoadSimple(MAPIClient));
-    const auto logon = connection->Library->Find<MAPILogonFunc>("MAPILogon@24", "MAPILogon");
+    // The system's library relays only the send to a client of the other bitness, which refuses a session of that
+    // library's making: the send goes without one, and the client logs on for it.
+    const auto logon = connection->Library->SystemDispatcher()
+                           ? nullptr
+                           : connection->Library->Find<MAPILogonFunc>("MAPILogon@24", "MAPILogon");
     if (!logon) {
         // A client without an explicit logon is logged on by each send.
         FSimple = std::move(connection);

@@ -1,4 +1,5 @@
 // Property values and the batched table cursor.
+#include <cmath>
 #include <cstring>
 
 #include "platform/mapi/browse.h"
@@ -10,8 +11,8 @@ namespace orn::mapi {
 namespace {
 
 // Days between 1 January 1601, where FILETIME counts from, and 30 December 1899, where TDateTime does.
-constexpr double kFileTimeDayZero = 109'205;
-constexpr double kTicksPerDay = 864'000'000'000.0;
+constexpr int64_t kFileTimeDayZero = 109'205;
+constexpr int64_t kTicksPerDay = 864'000'000'000;
 
 void FreeRowSet(MAPIFreeBufferFunc free, SRowSet*& rows) {
     if (!rows) return;
@@ -37,10 +38,26 @@ int32_t TPropValue::AsInteger() const {
     return 0;
 }
 
-TDateTime TPropValue::AsDateTime() const {
-    if (const auto* time = std::get_if<TFileTime>(&Value)) {
-        return {static_cast<double>(time->Ticks) / kTicksPerDay - kFileTimeDayZero};
+int64_t DateTimeToFileTimeTicks(TDateTime value) {
+    const double day = std::trunc(value.Value);
+    const double time = std::fabs(value.Value - day);
+    return (static_cast<int64_t>(day) + kFileTimeDayZero) * kTicksPerDay + std::llround(time * kTicksPerDay);
+}
+
+TDateTime FileTimeTicksToDateTime(int64_t ticks) {
+    const int64_t sinceDayZero = ticks - kFileTimeDayZero * kTicksPerDay;
+    int64_t day = sinceDayZero / kTicksPerDay;
+    int64_t time = sinceDayZero % kTicksPerDay;
+    if (time < 0) {
+        time += kTicksPerDay;
+        --day;
     }
+    const double fraction = static_cast<double>(time) / kTicksPerDay;
+    return {day < 0 ? static_cast<double>(day) - fraction : static_cast<double>(day) + fraction};
+}
+
+TDateTime TPropValue::AsDateTime() const {
+    if (const auto* time = std::get_if<TFileTime>(&Value)) return FileTimeTicksToDateTime(time->Ticks);
     if (const auto* number = std::get_if<double>(&Value)) return {*number};
     return {};
 }

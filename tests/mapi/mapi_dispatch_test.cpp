@@ -256,7 +256,10 @@ TEST_F(MapiDispatch, OutlookShowsTheComposeWindow) {
     FAccount.FProtocolKind = ums_Extended;
     FAccount.FMAPIDialog = true;
     EXPECT_TRUE(DispatchMapiMail(FMail, FAccount));
-    EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+    const auto forms = TJournal(FClient.Journal()).Calls("ShowForm");
+    ASSERT_EQ(forms.size(), 1u);
+    // Where Outlook keeps a message being edited; one that is closed unsent stays there as a draft.
+    EXPECT_EQ(Text(*forms[0], "folder"), "drafts");
 }
 
 TEST_F(MapiDispatch, AccountsAreFoundAfterASimpleMapiSend) {

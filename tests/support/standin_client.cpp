@@ -53,6 +53,7 @@ void WriteLibraryOfTheOtherBitness(const std::wstring& path) {
 
 std::wstring TStandInClient::Path() { return STANDIN_CLIENT_DLL; }
 std::wstring TStandInClient::AnsiOnlyPath() { return STANDIN_ANSI_CLIENT_DLL; }
+std::wstring TStandInClient::SystemDispatcherPath() { return STANDIN_SYSTEM_MAPI32_DLL; }
 
 TStandInClient::TStandInClient(const std::wstring& name, bool makeDefault)
     : TStandInClient(name, makeDefault, Path(), true) {}

@@ -23,6 +23,8 @@ public:
 
     static std::wstring Path();
     static std::wstring AnsiOnlyPath();
+    // The system's mapi32.dll in front of a client of the other bitness, relaying only the sends to this stand-in.
+    static std::wstring SystemDispatcherPath();
 
     // Replaces the configuration (JSON, see the stand-in) and empties the journal.
     void Configure(const std::string& json) const;

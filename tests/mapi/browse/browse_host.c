@@ -674,11 +674,25 @@ int main(int argc, char** argv) {
         root->lpVtbl->GetDisplayName(&storeName, root);
         root->lpVtbl->Release(root);
     }
+    /* The unload runs under the loader lock, where MAPI must not be called: the session is given up as it stands,
+     * with what it holds. */
+    typedef void(WINAPI * UnloadingFunc)(BOOL);
+    UnloadingFunc unloading = (UnloadingFunc)(void*)GetProcAddress(gStandIn, "StandInUnloading");
     char* held = TwoCalls("StandInLeaks");
     CHECK(held[0] != '\0');
-    free(held);
+    unloading(TRUE);
     FreeLibrary(dll);
-    CHECK(LeakFree("after the unload"));
+    unloading(FALSE);
+    if (JournalHas("while the library was being unloaded")) {
+        char* journal = TwoCalls("StandInJournal");
+        fprintf(stderr, "called while the library was unloaded: %s\n", journal);
+        free(journal);
+        ++gFailures;
+    }
+    char* kept = TwoCalls("StandInLeaks");
+    CHECK(strcmp(held, kept) == 0);
+    free(kept);
+    free(held);
     /* A text that the host holds outlives the library. */
     CHECK(TextIs(storeName, u"Oberste Ebene des Informationsspeichers") && TextHeld(storeName));
     DropText(storeName);

@@ -2,6 +2,8 @@
 // address from the address book.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+
 #include "platform/mapi/browse.h"
 #include "platform/mapi/error.h"
 #include "platform/mapi/session.h"
@@ -11,10 +13,12 @@
 namespace orn::test {
 namespace {
 
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 const char kStore[] = R"({"folders":[{"id":"inbox","name":"Posteingang","messages":[
-    {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x0037001F":"Hallo"}}]}],
+    {"id":"m1","mime":"Subject: Hallo\r\n\r\nText\r\n","props":{"0x0037001F":"Hallo"}},
+    {"id":"m2","props":{"0x0037001F":"Intern","0x0065001F":"/o=Org/cn=anna","0x0C190102":"EX:smtp"}}]}],
     "recipients":{"EX:smtp":{"0x39FE001F":"anna@example.org","0x3003001F":"/o=Org/cn=anna"},
                   "EX:legacy":{"0x3003001F":"/o=Org/cn=bob"}}})";
 
@@ -47,6 +51,59 @@ TEST_F(BrowseLayer, ExportsAMessageAsMimeThroughTheConverter) {
     EXPECT_EQ((*journal.Calls("SetSaveFormat")[0])["format"].GetUint(), 1u);  // MIME, not uuencode
     ASSERT_EQ(journal.Calls("MAPIToMIMEStm").size(), 1u);
     EXPECT_EQ((*journal.Calls("MAPIToMIMEStm")[0])["flags"].GetUint(), 2u);  // the converter's SMTP form
+}
+
+TEST_F(BrowseLayer, AnExchangeSenderIsExportedWithTheSmtpAddressOfTheAddressBook) {
+    const auto message = mapi::OpenMsgStore(FSession, "STORE:browse", true)->OpenMessage("BM:inbox:m2");
+    EXPECT_THAT(message->ExportToMime(), HasSubstr("From: anna@example.org\r\n"));
+}
+
+// A time as the stand-in's journal shows it: the FILETIME's eight bytes in hex.
+std::string FileTimeHex(const char* text) {
+    SYSTEMTIME time{};
+    sscanf(text, "%hu-%hu-%huT%hu:%hu:%hu", &time.wYear, &time.wMonth, &time.wDay, &time.wHour, &time.wMinute,
+           &time.wSecond);
+    FILETIME file{};
+    SystemTimeToFileTime(&time, &file);
+    const uint64_t ticks = (uint64_t{file.dwHighDateTime} << 32) | file.dwLowDateTime;
+    std::string hex;
+    for (int byte = 0; byte < 8; ++byte) {
+        char pair[3];
+        snprintf(pair, sizeof pair, "%02X", static_cast<unsigned>((ticks >> (8 * byte)) & 0xFF));
+        hex += pair;
+    }
+    return hex;
+}
+
+TEST_F(BrowseLayer, DatesCountAsTheHostsCountThem) {
+    // The hosts' date keeps the day's sign apart from a time of day that always counts forward from midnight. Between
+    // -1 and 0 that makes two values of one time; the one read back is the positive.
+    struct TCase {
+        double Written;
+        const char* Time;
+        double Read;
+    };
+    const TCase cases[] = {
+        {-1.25, "1899-12-29T06:00:00", -1.25},
+        {-2.5, "1899-12-28T12:00:00", -2.5},
+        {-1.0, "1899-12-29T00:00:00", -1.0},
+        {-0.75, "1899-12-30T18:00:00", 0.75},
+        {1.25, "1899-12-31T06:00:00", 1.25},
+        {45'500.5, "2024-07-27T12:00:00", 45'500.5},
+        {-36'522.25, "1800-01-01T06:00:00", -36'522.25},
+        {-109'204.75, "1601-01-02T18:00:00", -109'204.75},
+    };
+    for (const TCase& test : cases) {
+        FClient.ConfigureBrowse(std::string(R"({"folders":[{"id":"inbox","messages":[{"id":"m1","props":{)") +
+                                R"("0x0E060040":")" + test.Time + R"("}}]}]})");
+        const auto message = Message();
+        EXPECT_EQ(message->Prop(PR_MESSAGE_DELIVERY_TIME).AsDateTime().Value, test.Read) << test.Time;
+        message->SetDateProp(PR_CLIENT_SUBMIT_TIME, {test.Written});
+        message->SaveChanges(KEEP_OPEN_READWRITE);
+        const auto saves = TJournal(FClient.Journal()).Calls("SaveChanges");
+        ASSERT_FALSE(saves.empty());
+        EXPECT_EQ(Text((*saves.back())["props"], "0x00390040"), FileTimeHex(test.Time)) << test.Written;
+    }
 }
 
 TEST_F(BrowseLayer, AnExportThatIsNotWholeFails) {

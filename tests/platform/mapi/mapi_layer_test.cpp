@@ -150,12 +150,18 @@ TEST_F(MapiLayer, ShowsTheComposeWindowWithTheMessageReleased) {
         Extended(session);
         session.Logon();
         {
-            auto message = session.CreateMessage(mapi::mftSentItems, 0);
+            auto message = session.CreateMessage(mapi::mftDrafts, 0);
             message->ImportFromMime(kMime, 2);
             EXPECT_EQ(message->ShowForm(), expected);
         }
         session.Logoff();
-        EXPECT_EQ(TJournal(FClient.Journal()).Calls("ShowForm").size(), 1u);
+        const auto forms = TJournal(FClient.Journal()).Calls("ShowForm");
+        ASSERT_EQ(forms.size(), 1u);
+        EXPECT_EQ(Text(*forms[0], "folder"), "drafts");
+        // Unsent from its first save, or the window opens it read-only, without Send.
+        const auto& props = (*forms[0])["props"];
+        ASSERT_TRUE(props.HasMember("0x0E070003"));
+        EXPECT_EQ(props["0x0E070003"].GetInt() & MSGFLAG_UNSENT, MSGFLAG_UNSENT);
     }
 }
 
@@ -175,6 +181,20 @@ TEST_F(MapiLayer, ReportsTheClientsFailure) {
             EXPECT_EQ(error.Message(),
                       u"MAPI-Aufruf IMessage.SubmitMessage ist fehlgeschlagen (Fehlercode 0x80004005).");
         }
+    }
+    session.Logoff();
+}
+
+TEST_F(MapiLayer, ADefaultStoreThatWantsAPasswordRaisesNoDialog) {
+    FClient.Configure(R"({"storePassword":true})");
+    TMapiSession session;
+    Extended(session);
+    session.Logon();
+    try {
+        session.CreateMessage(mapi::mftSentItems, 0);
+        ADD_FAILURE() << "no failure";
+    } catch (const mapi::EMapiError& error) {
+        EXPECT_EQ(error.Code(), MAPI_E_LOGON_FAILED);
     }
     session.Logoff();
 }
@@ -371,37 +391,56 @@ TEST(StandInClient, ReportsLeaksForbiddenCallsAndTheFailuresItIsToldOf) {
     EXPECT_EQ(client.Leaks(), "");
 }
 
+// The forms in which a client's registration may name the system's mapi32.dll: Outlook may hold the bare name.
+std::vector<std::wstring> SystemLibraryNames() {
+    const auto folder = mapi::SystemFolder();
+    std::wstring upper(folder.begin(), folder.end());
+    CharUpperW(upper.data());
+    std::wstring slashes(folder.begin(), folder.end());
+    for (wchar_t& c : slashes) c = c == L'\\' ? L'/' : c;
+    const std::wstring plain(folder.begin(), folder.end());
+    const std::wstring last = plain.substr(plain.find_last_of(L'\\', plain.size() - 2) + 1);
+    return {L"mapi32.dll", upper + L"MAPI32.DLL", slashes + L"mapi32.dll", plain + L"..\\" + last + L"mapi32.dll"};
+}
+
 TEST(MapiLayerWithOutlookOfTheOtherBitness, SendsSimpleMapiThroughTheSystemsDispatcherOnly) {
     wchar_t folder[MAX_PATH];
     GetTempPathW(MAX_PATH, folder);
     const std::wstring library = std::wstring(folder) + L"olmapi32.dll";
     WriteLibraryOfTheOtherBitness(library);
     const std::wstring key = L"Software\\Clients\\Mail\\Fremdes Outlook";
-    SetMachineText(key, L"DLLPathEx", library);
-    SetMachineText(key, L"DLLPath", L"mapi32.dll");  // the bare name Outlook may register: only the dispatcher
     wchar_t previous[256] = {};
     DWORD size = sizeof previous;
     RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Clients\\Mail", nullptr, RRF_RT_REG_SZ, nullptr, previous, &size);
-    SetMachineText(L"Software\\Clients\\Mail", L"", L"Fremdes Outlook");
+    for (const std::wstring& name : SystemLibraryNames()) {
+        SetMachineText(key, L"DLLPathEx", library);
+        SetMachineText(key, L"DLLPath", name);
+        SetMachineText(L"Software\\Clients\\Mail", L"", L"Fremdes Outlook");
 
-    const auto extended = mapi::ExtendedLibrary(u"");
-    const auto simple = mapi::SimpleLibrary(u"");
-    const auto info = mapi::ReadMapiInfo();
-    SetMachineText(L"Software\\Clients\\Mail", L"", previous);
-    // Not the default any more: the dispatcher would hand the mail to another client.
-    const auto named = mapi::SimpleLibrary(u"Fremdes Outlook");
-    DeleteMachineTree(key);
+        const auto extended = mapi::ExtendedLibrary(u"");
+        const auto simple = mapi::SimpleLibrary(u"");
+        const auto info = mapi::ReadMapiInfo();
+        SetMachineText(L"Software\\Clients\\Mail", L"", previous);
+        // Not the default any more: the dispatcher would hand the mail to another client.
+        const auto named = mapi::SimpleLibrary(u"Fremdes Outlook");
+        // Nor does the system library become the client's Extended MAPI library.
+        SetMachineText(key, L"DLLPathEx", name);
+        const auto namedExtended = mapi::ExtendedLibrary(u"Fremdes Outlook");
+        DeleteMachineTree(key);
 
-    EXPECT_FALSE(extended.Loadable());
-    EXPECT_EQ(extended.Bitness, mapi::TBitness::bit64);
-    EXPECT_TRUE(simple.SystemDispatcher);
-    EXPECT_TRUE(simple.Loadable());
-    EXPECT_TRUE(simple.Path.ends_with(u"\\mapi32.dll"));
-    EXPECT_FALSE(info.ExtendedMAPI);
-    EXPECT_TRUE(info.SimpleMAPI);
-    EXPECT_FALSE(info.InProc);
-    EXPECT_FALSE(named.Loadable());
-    EXPECT_FALSE(named.SystemDispatcher);
+        const std::string label(name.begin(), name.end());
+        EXPECT_FALSE(extended.Loadable()) << label;
+        EXPECT_EQ(extended.Bitness, mapi::TBitness::bit64) << label;
+        EXPECT_TRUE(simple.SystemDispatcher) << label;
+        EXPECT_TRUE(simple.Loadable()) << label;
+        EXPECT_TRUE(simple.Path.ends_with(u"\\mapi32.dll")) << label;
+        EXPECT_FALSE(info.ExtendedMAPI) << label;
+        EXPECT_TRUE(info.SimpleMAPI) << label;
+        EXPECT_FALSE(info.InProc) << label;
+        EXPECT_FALSE(named.Loadable()) << label;
+        EXPECT_FALSE(named.SystemDispatcher) << label;
+        EXPECT_EQ(namedExtended.Path, u"") << label;
+    }
 }
 
 TEST(MapiLayerWithoutClient, SaysThatNoClientIsInstalled) {

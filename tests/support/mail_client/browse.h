@@ -44,8 +44,9 @@ TBrowseState& Browse();
 std::string BrowseStoreId();
 IMsgStore* NewBrowseStore();
 
-// The converter's export, for the messages of the browsable store and of dropped items.
-HRESULT ExportMime(IMessage* message, IStream* stream, ULONG flags);
+// The converter's export, for the messages of the browsable store and of dropped items, with the address book that
+// the converter was given, or null.
+HRESULT ExportMime(IMessage* message, IStream* stream, ULONG flags, IAddrBook* book);
 
 // The address book's entries, for the sender of a message without an SMTP address.
 HRESULT OpenRecipient(ULONG size, LPENTRYID id, ULONG* type, LPUNKNOWN* object);

@@ -502,7 +502,32 @@ HRESULT OpenRecipient(ULONG size, LPENTRYID id, ULONG* type, LPUNKNOWN* object) 
     return S_OK;
 }
 
-HRESULT ExportBrowseMime(IMessage* message, std::string& mime) {
+// The SMTP address of an address-book entry, through the book the converter was given; empty without one.
+std::string SmtpAddress(IAddrBook* book, const std::string& entryId) {
+    if (!book || entryId.empty()) return {};
+    ULONG type = 0;
+    IUnknown* entry = nullptr;
+    if (FAILED(book->OpenEntry(static_cast<ULONG>(entryId.size()),
+                               reinterpret_cast<LPENTRYID>(const_cast<char*>(entryId.data())), nullptr, 0, &type,
+                               &entry)))
+        return {};
+    std::string address;
+    IMAPIProp* prop = nullptr;
+    if (SUCCEEDED(entry->QueryInterface(IID_IMAPIProp, reinterpret_cast<void**>(&prop)))) {
+        SizedSPropTagArray(1, tags) = {1, {0x39FE001F}};
+        ULONG count = 0;
+        LPSPropValue values = nullptr;
+        if (SUCCEEDED(prop->GetProps(reinterpret_cast<LPSPropTagArray>(&tags), 0, &count, &values)) && count == 1 &&
+            values[0].ulPropTag == 0x39FE001F)
+            address = Utf8(values[0].Value.lpszW);
+        FreeBuffer(values);
+        prop->Release();
+    }
+    entry->Release();
+    return address;
+}
+
+HRESULT ExportBrowseMime(IMessage* message, std::string& mime, IAddrBook* book) {
     auto* own = dynamic_cast<TBrowseMessageObject*>(message);
     if (!own) return E_INVALIDARG;
     // The store's present text, so that a test can change it between two exports of an open message.
@@ -518,7 +543,16 @@ HRESULT ExportBrowseMime(IMessage* message, std::string& mime) {
         const auto found = own->Properties().find(tag);
         return found == own->Properties().end() ? std::string() : Utf8(std::get<std::wstring>(found->second));
     };
-    mime = "From: " + text(0x0065001F) + "\r\nSubject: " + text(PR_SUBJECT_W) + "\r\nMessage-ID: " + text(0x1035001F) +
+    // An Exchange sender is resolved to the SMTP address only through an address book; without one its X.500
+    // address stands in the From field, which no mail program can answer.
+    std::string sender = text(0x0065001F);
+    if (sender.find('@') == std::string::npos) {
+        const auto entry = own->Properties().find(PR_SENDER_ENTRYID);
+        const std::string smtp =
+            SmtpAddress(book, entry == own->Properties().end() ? "" : std::get<std::string>(entry->second));
+        if (!smtp.empty()) sender = smtp;
+    }
+    mime = "From: " + sender + "\r\nSubject: " + text(PR_SUBJECT_W) + "\r\nMessage-ID: " + text(0x1035001F) +
            "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + text(PR_BODY_W) + "\r\n";
     return S_OK;
 }

@@ -41,7 +41,8 @@ struct TConfig {
     HRESULT ShowFormResult = S_OK;
     ULONG SimpleDialogResult = 0;
     bool WideSend = true;
-    size_t GetNextFailsAt = 0;  // the first account for which a configured failure of GetNext comes
+    size_t GetNextFailsAt = 0;   // the first account for which a configured failure of GetNext comes
+    bool StorePassword = false;  // the default store asks for a password before it opens
 };
 
 // The stand-in's whole state; calls come from one thread, but the lock keeps the journal whole anyway.
@@ -65,7 +66,8 @@ void Note(const std::string& json);
 void Violation(const std::string& text);
 
 // Writes the call to the watch file, when a test has asked for one (StandInWatch): written at once, so that what
-// happens while the process exits is seen too.
+// happens while the process exits is seen too. While a host unloads the library (StandInUnloading), the call is a
+// violation.
 void Touched(const char* call);
 
 // The configured failure of a call, or S_OK.
@@ -107,7 +109,10 @@ public:
         AddRef();
         return S_OK;
     }
-    STDMETHOD_(ULONG, AddRef)() override { return ++FReferences; }
+    STDMETHOD_(ULONG, AddRef)() override {
+        Touched("AddRef");
+        return ++FReferences;
+    }
     STDMETHOD_(ULONG, Release)() override {
         Touched("Release");
         const ULONG left = --FReferences;

@@ -281,6 +281,7 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInConfigure(const char* json) 
     if (document.HasMember("simpleDialogResult")) config.SimpleDialogResult = document["simpleDialogResult"].GetUint();
     if (document.HasMember("wideSend")) config.WideSend = document["wideSend"].GetBool();
     if (document.HasMember("getNextFailsAt")) config.GetNextFailsAt = document["getNextFailsAt"].GetUint();
+    if (document.HasMember("storePassword")) config.StorePassword = document["storePassword"].GetBool();
     const std::scoped_lock lock(Client().Lock);
     Client().Config = std::move(config);
     Client().Journal.clear();
@@ -291,10 +292,13 @@ namespace standin {
 namespace {
 
 HANDLE GWatchFile = INVALID_HANDLE_VALUE;
+std::atomic<bool> GUnloading = false;
 
 }  // namespace
 
 void Touched(const char* call) {
+    // Under the loader lock, MAPI may wait for threads of its own that wait for that lock.
+    if (GUnloading) Violation(std::string(call) + " while the library was being unloaded");
     if (GWatchFile == INVALID_HANDLE_VALUE) return;
     const std::string line = std::string(call) + "\n";
     DWORD written = 0;
@@ -309,6 +313,10 @@ extern "C" __declspec(dllexport) BOOL WINAPI StandInWatch(const wchar_t* path) {
         CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     return GWatchFile != INVALID_HANDLE_VALUE;
 }
+
+// Between the two calls a host unloads the library that uses the stand-in: every call that reaches the stand-in
+// meanwhile is a violation.
+extern "C" __declspec(dllexport) void WINAPI StandInUnloading(BOOL unloading) { GUnloading = unloading != FALSE; }
 
 // Writes a line of the test's own to the watch file.
 extern "C" __declspec(dllexport) void WINAPI StandInMark(const char* text) { Touched(text); }

@@ -5,7 +5,7 @@
 
 namespace standin {
 
-HRESULT ExportBrowseMime(IMessage* message, std::string& mime);
+HRESULT ExportBrowseMime(IMessage* message, std::string& mime, IAddrBook* book);
 
 namespace {
 
@@ -116,7 +116,7 @@ bool ReadProperties(IStorage& storage, TProps& props) {
 
 }  // namespace
 
-HRESULT ExportMime(IMessage* message, IStream* stream, ULONG flags) {
+HRESULT ExportMime(IMessage* message, IStream* stream, ULONG flags, IAddrBook* book) {
     constexpr ULONG kSmtp = 0x2;
     if (!(flags & kSmtp)) {
         Violation("MAPIToMIMEStm without CCSF_SMTP");
@@ -132,7 +132,7 @@ HRESULT ExportMime(IMessage* message, IStream* stream, ULONG flags) {
             mime = "Subject: " + (found == dropped->Props().end() ? "" : Utf8(std::get<std::wstring>(found->second))) +
                    "\r\nMIME-Version: 1.0\r\n\r\n";
         }
-    } else if (const HRESULT result = ExportBrowseMime(message, mime); FAILED(result)) {
+    } else if (const HRESULT result = ExportBrowseMime(message, mime, book); FAILED(result)) {
         return result;
     }
     // A partial conversion writes half of the text and says so with a warning.

@@ -78,6 +78,10 @@ public:
     bool Saved = false;
     bool Spent = false;
 
+    // MSGFLAG_UNSENT in PR_MESSAGE_FLAGS: without it, the compose window opens the message read-only, without Send.
+    bool Unsent() const;
+    const std::string& Folder() const { return FFolder; }
+
     // The message as the journal shows it.
     std::string Json(const char* call) const;
 

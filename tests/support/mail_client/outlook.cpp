@@ -342,7 +342,17 @@ void ConvertHeaders(const std::string& mime, bool bcc, TMessage& message) {
 
 class TConverter : public TObject<IConverter> {
 public:
-    STDMETHOD(SetAdrBook)(void*) override { return S_OK; }
+    ~TConverter() override {
+        if (FBook) FBook->Release();
+    }
+
+    // Optional; null drops the book.
+    STDMETHOD(SetAdrBook)(void* book) override {
+        if (FBook) FBook->Release();
+        FBook = static_cast<IAddrBook*>(book);
+        if (FBook) FBook->AddRef();
+        return S_OK;
+    }
     STDMETHOD(SetEncoding)(ULONG encoding) override { return encoding >= 1 && encoding <= 5 ? S_OK : E_INVALIDARG; }
     STDMETHOD(Slot5)() override { return E_NOTIMPL; }
     STDMETHOD(MIMEToMAPI)(IStream* stream, IMessage* target, const char* folder, ULONG flags) override {
@@ -366,10 +376,12 @@ public:
         message->MimeFlags = flags;
         message->Recipients.clear();
         ConvertHeaders(mime, flags & 0x20, *message);
+        // The text is taken for a mail that was received and read: the import never marks a message unsent.
+        message->Props[PR_MESSAGE_FLAGS] = int32_t{MSGFLAG_READ};
         return S_OK;
     }
     STDMETHOD(MAPIToMIMEStm)(IMessage* message, IStream* stream, ULONG flags) override {
-        return ExportMime(message, stream, flags);
+        return ExportMime(message, stream, flags, FBook);
     }
     // The placeholders of the real converter's method table must never be called.
     STDMETHOD(Slot8)() override { return Placeholder(8); }
@@ -386,6 +398,8 @@ public:
     STDMETHOD(SetCharset)(BOOL, void*, ULONG) override { return S_OK; }
 
 private:
+    IAddrBook* FBook = nullptr;
+
     static HRESULT Placeholder(int slot) {
         Violation("a placeholder of the converter was called: slot " + std::to_string(slot));
         return E_NOTIMPL;

@@ -117,6 +117,13 @@ public:
             return S_OK;
         }
         if (std::string(reinterpret_cast<const char*>(id), size) != "STORE:default") return MAPI_E_NOT_FOUND;
+        if (Client().Config.StorePassword) {
+            // Without MDB_NO_DIALOG the store asks in a dialog, which a library called without a window must not
+            // raise; with it, the store fails the logon.
+            if (flags & MDB_NO_DIALOG) return MAPI_E_LOGON_FAILED;
+            Violation("OpenMsgStore without MDB_NO_DIALOG showed a password dialog");
+            return MAPI_E_USER_CANCEL;
+        }
         *store = NewStore((flags & (MDB_WRITE | MAPI_BEST_ACCESS)) != 0);
         return S_OK;
     }
@@ -188,6 +195,10 @@ public:
         if (!store || !folder || sent) Violation("ShowForm without store and folder, or with a sent message");
         if (message->References() != 1) Violation("ShowForm while the message is still held by its caller");
         if (!messageClass) Violation("ShowForm without a message class");
+        if (!message->Unsent()) Violation("ShowForm of a message that is not unsent: it opens read-only, without Send");
+        // A compose window that the user closes leaves its message where it was saved: in the Outbox, an item that
+        // is never submitted.
+        if (message->Folder() == "outbox") Violation("ShowForm of a message in the Outbox");
         Note(message->Json("ShowForm").insert(1, "\"formFlags\":" + std::to_string(flags) + ","));
         message->Spent = true;
         message->Release();
@@ -230,6 +241,7 @@ using namespace standin;
 extern "C" {
 
 __declspec(dllexport) HRESULT WINAPI MAPIInitialize(void* init) {
+    Touched("MAPIInitialize");
     if (const HRESULT failure = Failure("MAPIInitialize")) return failure;
     const auto* version = static_cast<const MAPIINIT_0*>(init);
     if (version && version->ulVersion != MAPI_INIT_VERSION) return MAPI_E_VERSION;
@@ -266,6 +278,7 @@ __declspec(dllexport) SCODE WINAPI MAPIAllocateMore(ULONG size, void* parent, vo
 __declspec(dllexport) ULONG WINAPI MAPIFreeBuffer(void* buffer) { return FreeBuffer(buffer); }
 
 __declspec(dllexport) HRESULT WINAPI MAPIAdminProfiles(ULONG flags, LPPROFADMIN* admin) {
+    Touched("MAPIAdminProfiles");
     if (!Initialized("MAPIAdminProfiles")) return MAPI_E_NOT_INITIALIZED;
     if (flags != 0) return MAPI_E_UNKNOWN_FLAGS;
     if (const HRESULT failure = Failure("MAPIAdminProfiles")) return failure;
@@ -275,6 +288,7 @@ __declspec(dllexport) HRESULT WINAPI MAPIAdminProfiles(ULONG flags, LPPROFADMIN*
 
 __declspec(dllexport) HRESULT WINAPI
     MAPILogonEx(ULONG_PTR, LPTSTR profile, LPTSTR, ULONG flags, LPMAPISESSION* session) {
+    Touched("MAPILogonEx");
     if (!Initialized("MAPILogonEx")) return MAPI_E_NOT_INITIALIZED;
     if (!(flags & MAPI_EXTENDED)) {
         Violation("MAPILogonEx without MAPI_EXTENDED");

@@ -145,6 +145,7 @@ extern "C" {
 
 __declspec(dllexport) ULONG WINAPI
     MAPILogon(ULONG_PTR, LPSTR profile, LPSTR, FLAGS flags, ULONG reserved, LPLHANDLE session) {
+    Touched("MAPILogon");
     Note("{\"call\":\"MAPILogon\",\"profile\":" + Quote(Ansi(profile)) + ",\"flags\":" + std::to_string(flags) + "}");
     constexpr ULONG kLogonFlags = MAPI_LOGON_UI | MAPI_NEW_SESSION | MAPI_FORCE_DOWNLOAD | MAPI_PASSWORD_UI;
     if (!session || !Allowed("MAPILogon", "flags", flags, kLogonFlags) ||
@@ -158,6 +159,7 @@ __declspec(dllexport) ULONG WINAPI
 }
 
 __declspec(dllexport) ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS flags, ULONG reserved) {
+    Touched("MAPILogoff");
     if (!Allowed("MAPILogoff", "flags", flags, 0) || !Allowed("MAPILogoff", "a reserved word", reserved, 0))
         return MAPI_E_FAILURE;
     if (!Client().SimpleSessions.erase(session)) {
@@ -169,6 +171,7 @@ __declspec(dllexport) ULONG WINAPI MAPILogoff(LHANDLE session, ULONG_PTR, FLAGS 
 
 __declspec(dllexport) ULONG WINAPI
     MAPISendMail(LHANDLE session, ULONG_PTR, lpMapiMessage message, FLAGS flags, ULONG reserved) {
+    Touched("MAPISendMail");
     if (!WellFormed("MAPISendMail", message, flags, reserved)) return MAPI_E_FAILURE;
     std::vector<TSimpleRecipient> recipients;
     for (ULONG index = 0; index < message->nRecipCount; ++index) {
@@ -185,6 +188,7 @@ __declspec(dllexport) ULONG WINAPI
 
 #ifndef STANDIN_ANSI_ONLY
 __declspec(dllexport) ULONG WINAPI MAPISendMailW(LHANDLE session, ULONG_PTR, void* data, FLAGS flags, ULONG reserved) {
+    Touched("MAPISendMailW");
     if (!Client().Config.WideSend) return MAPI_E_NOT_SUPPORTED;
     const auto* message = static_cast<const MessageW*>(data);
     if (!WellFormed("MAPISendMailW", message, flags, reserved)) return MAPI_E_FAILURE;

@@ -184,8 +184,14 @@ bool TMessage::Refuse(HRESULT& result) {
 HRESULT TMessage::SaveChanges(ULONG) {
     HRESULT result = S_OK;
     if (Refuse(result)) return result;
+    if (const HRESULT failure = Failure("SaveChanges")) return failure;
     Saved = true;
-    return Failure("SaveChanges");
+    return S_OK;
+}
+
+bool TMessage::Unsent() const {
+    const auto found = Props.find(PR_MESSAGE_FLAGS);
+    return found != Props.end() && (std::get<int32_t>(found->second) & MSGFLAG_UNSENT);
 }
 
 HRESULT TMessage::GetProps(LPSPropTagArray tags, ULONG, ULONG* count, LPSPropValue* values) {
@@ -201,7 +207,13 @@ HRESULT TMessage::SetProps(ULONG count, LPSPropValue values, LPSPropProblemArray
     if (!FWritable) return MAPI_E_NO_ACCESS;
     for (ULONG index = 0; index < count; ++index) {
         TValue value;
-        if (FromProp(values[index], value)) Props[values[index].ulPropTag] = value;
+        if (!FromProp(values[index], value)) continue;
+        // MSGFLAG_UNSENT can be changed only until the message is first saved; afterwards the bit stays as it was.
+        if (values[index].ulPropTag == PR_MESSAGE_FLAGS && Saved) {
+            auto& flags = std::get<int32_t>(value);
+            flags = (flags & ~MSGFLAG_UNSENT) | (Unsent() ? MSGFLAG_UNSENT : 0);
+        }
+        Props[values[index].ulPropTag] = value;
     }
     if (problems) *problems = nullptr;
     return S_OK;
@@ -286,6 +298,13 @@ HRESULT TMessage::SubmitMessage(ULONG) {
         Violation("PR_SENTMAIL_ENTRYID together with PR_DELETE_AFTER_SUBMIT");
         return MAPI_E_INVALID_PARAMETER;
     }
+    // The store marks a message unsent at its submit when the client has not.
+    if (!Saved && !Unsent()) {
+        const auto found = Props.find(PR_MESSAGE_FLAGS);
+        Props[PR_MESSAGE_FLAGS] =
+            static_cast<int32_t>((found == Props.end() ? 0 : std::get<int32_t>(found->second)) | MSGFLAG_UNSENT);
+    }
+    Saved = true;
     Note(Json("SubmitMessage"));
     Spent = true;
     return S_OK;

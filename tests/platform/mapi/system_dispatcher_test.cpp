@@ -1,0 +1,82 @@
+// Simple MAPI through the system's mapi32.dll, the road to an Outlook of the other bitness. The system library here is
+// the stand-in's relay, copied over the prefix's own for the test's run: it passes on the sends alone, and the
+// sessions of its MAPILogon mean nothing to the client behind it.
+#include <gmock/gmock.h>
+
+#include "platform/mapi/error.h"
+#include "platform/mapi/installation.h"
+#include "platform/mapi/message.h"
+#include "platform/mapi/session.h"
+#include "tests/support/journal.h"
+#include "tests/support/standin_client.h"
+
+namespace orn::test {
+namespace {
+
+using testing::IsEmpty;
+
+const wchar_t kClients[] = L"Software\\Clients\\Mail";
+const wchar_t kOtherOutlook[] = L"Software\\Clients\\Mail\\Fremdes Outlook";
+
+class SystemDispatcher : public testing::Test {
+protected:
+    void SetUp() override {
+        FSystemLibrary = reinterpret_cast<const wchar_t*>(mapi::SystemFolder().c_str()) + std::wstring(L"mapi32.dll");
+        FKept = FSystemLibrary + L".orn-kept";
+        // A run that ended early has kept the prefix's own library already.
+        if (GetFileAttributesW(FKept.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            MoveFileExW(FSystemLibrary.c_str(), FKept.c_str(), MOVEFILE_REPLACE_EXISTING);
+        }
+        ASSERT_TRUE(CopyFileW(TStandInClient::SystemDispatcherPath().c_str(), FSystemLibrary.c_str(), FALSE));
+        // Outlook of the other bitness is the default client; its Simple MAPI path is the bare system library.
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        const std::wstring library = std::wstring(folder) + L"olmapi32.dll";
+        WriteLibraryOfTheOtherBitness(library);
+        SetMachineText(kOtherOutlook, L"DLLPathEx", library);
+        SetMachineText(kOtherOutlook, L"DLLPath", L"mapi32.dll");
+        SetMachineText(kClients, L"", L"Fremdes Outlook");
+    }
+
+    void TearDown() override {
+        DeleteMachineTree(kOtherOutlook);
+        DeleteFileW(FSystemLibrary.c_str());
+        MoveFileExW(FKept.c_str(), FSystemLibrary.c_str(), MOVEFILE_REPLACE_EXISTING);
+        EXPECT_THAT(TJournal(FClient.Journal()).Violations(), IsEmpty());
+        EXPECT_EQ(FClient.Leaks(), "");
+    }
+
+    // Registered under a name of its own, so that it is not the default client.
+    TStandInClient FClient{L"Stand-in", false};
+    std::wstring FSystemLibrary;
+    std::wstring FKept;
+};
+
+TEST_F(SystemDispatcher, SendsWithoutASessionOfItsMaking) {
+    ASSERT_TRUE(mapi::SimpleLibrary(u"").SystemDispatcher);
+    for (const bool dialog : {false, true}) {
+        FClient.Configure("{}");
+        mapi::TMapiSession session;
+        session.LogonInfo.UseExtendedMAPI = false;
+        session.Logon();
+        {
+            auto message = session.CreateMessage(mapi::mftDrafts, 0);
+            message->AddRecipients(u"Anna <anna@example.org>", mapi::rtTo, false);
+            message->SetSubject(u"Über die Brücke");
+            if (dialog) {
+                EXPECT_EQ(message->ShowForm(), 0);
+            } else {
+                EXPECT_NO_THROW(message->SubmitMessage(1, 0));
+            }
+        }
+        session.Logoff();
+        // The client logs on for the send itself.
+        const auto sends = TJournal(FClient.Journal()).Calls("MAPISendMailW");
+        ASSERT_EQ(sends.size(), 1u) << dialog;
+        EXPECT_EQ((*sends[0])["flags"].GetUint(), dialog ? 9u : 1u);  // MAPI_LOGON_UI, and MAPI_DIALOG
+        EXPECT_EQ(Text(*sends[0], "subject"), "Über die Brücke");
+    }
+}
+
+}  // namespace
+}  // namespace orn::test
