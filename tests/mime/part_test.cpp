@@ -68,6 +68,29 @@ TEST(PartParsing, FindsTheStructure) {
     EXPECT_EQ(second, u"two");
 }
 
+// In a digest a part without Content-Type is a mail (RFC 2046, 5.1.5); elsewhere it is plain text.
+TEST(PartParsing, DigestPartsWithoutTypeAreMails) {
+    const auto mail = [](std::string_view subtype) {
+        return Lines({"From: a@x.de", "MIME-Version: 1.0",
+                      "Content-Type: multipart/" + std::string(subtype) + "; boundary=\"d\"", "", "--d", "",
+                      "From: c@x.de", "Subject: Eins", "", "Erster Text", "--d", "Content-Type: text/plain", "",
+                      "typed", "--d--"});
+    };
+    auto digest = ParseMail(mail("digest"));
+    TMimePart* first = digest->MainPart()->GetPart(0);
+    EXPECT_FALSE(first->IsText());
+    EXPECT_EQ(first->ContentType(), u"message");
+    EXPECT_EQ(first->ContentSubtype(), u"rfc822");
+    EXPECT_TRUE(digest->MainPart()->GetPart(1)->IsText());
+    const std::string written = WriteMail(*digest);
+    EXPECT_NE(written.find("--d\r\nContent-Type: message/rfc822\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                           "From: c@x.de\r\nSubject: Eins\r\n\r\nErster Text\r\n"),
+              std::string::npos)
+        << written;
+    auto mixed = ParseMail(mail("mixed"));
+    EXPECT_TRUE(mixed->MainPart()->GetPart(0)->IsText());
+}
+
 TEST(PartParsing, OptionsDecideWhatAPartHolds) {
     const std::string mail = Multipart({"--b", "Content-Type: text/plain; charset=utf-8",
                                         "Content-Transfer-Encoding: quoted-printable", "", "Gr=C3=BC=C3=9Fe", "--b--"});

@@ -312,6 +312,18 @@ def _():
         "--b1--", "")
 
 
+@case("digest_of_mails")
+def _():
+    # A digest's parts without Content-Type are mails (RFC 2046, 5.1.5), not text.
+    return mail(
+        "From: list@x.de", "To: b@x.de", "Subject: Digest Nr. 5", "MIME-Version: 1.0",
+        "Content-Type: multipart/digest; boundary=\"d\"", "",
+        "--d", "", "From: c@x.de", "To: list@x.de", "Subject: Eins", "", "Erster Text", "",
+        "--d", "", "From: e@x.de", "Subject: Zwei", "", "Zweiter Text", "",
+        "--d", "Content-Type: text/plain", "", "Ende der Sammlung", "",
+        "--d--", "")
+
+
 @case("body_encodings")
 def _():
     return mail(
