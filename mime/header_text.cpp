@@ -165,6 +165,8 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         pending.clear();
     };
     size_t i = 0;
+    // Whether the last piece was an encoded word, and one kept as it stands: the blanks between words are gone.
+    bool afterWord = false, afterKept = false;
     while (i < Text.size()) {
         TEncodedWordKind kind = TEncodedWordKind::None;
         const size_t end = words.End(i, kind);
@@ -177,12 +179,28 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
             std::u16string source = !IgnoreNativeCharset && !wordCharset.empty() ? wordCharset
                                     : Charset.empty()                            ? u"iso-8859-1"
                                                                                  : std::u16string(Charset);
+            // A word in a charset the system cannot convert stays as it stands (RFC 2047, 6.2), apart from the
+            // words beside it, so that a reader can still decode it.
+            const bool keep = !TCharset(source).Convertible();
+            if (keep || afterKept) {
+                flush();
+                if (afterWord) Result += u' ';
+            }
+            afterWord = true;
+            afterKept = keep;
+            if (keep) {
+                Result += Widen(Text.substr(i, end - i));
+                pendingCharset.clear();
+                i = end;
+                continue;
+            }
             if (!SameTextWide(source, pendingCharset)) flush();
             pendingCharset = source;
             pending += bytes;
             i = end;
             continue;
         }
+        afterWord = afterKept = false;
         flush();
         size_t next = Text.find("=?", i + 1);
         while (next != Text.npos && words.End(next, kind) == Text.npos) next = Text.find("=?", next + 1);

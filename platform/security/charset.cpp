@@ -147,6 +147,10 @@ bool TCharset::IsUtf16() const {
     return kind == kUtf16 || kind == kUtf16LE || kind == kUtf16BE;
 }
 
+bool TCharset::Convertible() const {
+    return kCharsets[FIndex].kind != kSystem || SystemConverts(kCharsets[FIndex].system);
+}
+
 bool TCharset::Decode(std::string_view bytes, std::u16string& text) const {
     text.clear();
     switch (kCharsets[FIndex].kind) {

@@ -58,6 +58,8 @@ bool Convert(const TIconv& converter, std::string_view source, std::string& out,
 
 }  // namespace
 
+bool SystemConverts(const TSystemCharset& charset) { return TIconv("UTF-16LE", charset.iconvName).Valid(); }
+
 bool SystemDecode(const TSystemCharset& charset, std::string_view bytes, std::u16string& text) {
     TIconv converter("UTF-16LE", charset.iconvName);
     text.clear();
