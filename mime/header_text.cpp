@@ -144,7 +144,10 @@ std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view 
     std::u16string text;
     if (charset.Known() && charset.AsciiCompatible() && charset.Decode(Bytes, text)) return text;
     if (Failed && (MostlyUtf8(Bytes) || (charset.Known() && charset.AsciiCompatible()))) *Failed = true;
-    return MostlyUtf8(Bytes) ? Utf8Decode(Bytes) : Widen(Bytes);
+    if (MostlyUtf8(Bytes)) return Utf8Decode(Bytes);
+    // Otherwise the bytes are those of the ANSI code page through which the host's text passed.
+    if (!charset.Known() && TCharset(AnsiCharsetName()).Decode(Bytes, text)) return text;
+    return Widen(Bytes);
 }
 
 bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,

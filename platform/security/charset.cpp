@@ -226,6 +226,14 @@ bool TCharset::Encode(std::u16string_view text, std::string& bytes) const {
     return false;
 }
 
+const char16_t* AnsiCharsetName() {
+    const unsigned page = SystemAnsiCodePage();
+    for (const TEntry& entry : kCharsets) {
+        if (entry.kind == kSystem && entry.system.codePage == page) return entry.name;
+    }
+    return u"windows-1252";
+}
+
 bool TPackCharsetConverter::ToText(std::string_view bytes, std::u16string& text) const {
     return FSource.Decode(bytes, text);
 }

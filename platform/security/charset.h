@@ -45,6 +45,11 @@ bool SystemDecode(const TSystemCharset& charset, std::string_view bytes, std::u1
 bool SystemEncode(const TSystemCharset& charset, std::u16string_view text, std::string& bytes);
 bool SystemConverts(const TSystemCharset& charset);
 
+// The charset of the system's ANSI code page, in which a host's text became bytes; "windows-1252" on a Western system
+// and in the native build.
+const char16_t* AnsiCharsetName();
+unsigned SystemAnsiCodePage();
+
 // The pack's name for the converter: from one charset to another, one of them usually "utf-16".
 class TPackCharsetConverter {
 public:

@@ -300,10 +300,11 @@ def _():
 
 @case("labels_of_unconverted_parts")
 def _():
+    # 8-bit text without a charset is no longer unconverted: it gets the charset it is in, which this judge cannot
+    # know (see the table of SendSMTPMail's text cases).
     return mail(
         "From: a@x.de", "To: b@x.de", "Subject: csv", "MIME-Version: 1.0",
         "Content-Type: multipart/mixed; boundary=\"b1\"", "",
-        "--b1", "Content-Type: text/plain", "", "Gr\xfc\xdfe ohne Zeichensatz", "",
         "--b1", "Content-Type: text/plain; charset=x-unknown-set", "Content-Transfer-Encoding: 8bit", "",
         "Bytes \xe4\xf6\xfc", "",
         "--b1", "Content-Type: text/csv; charset=windows-1252; name=\"liste.csv\"",
