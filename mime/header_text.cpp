@@ -170,6 +170,9 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
     size_t i = 0;
     // Whether the last piece was an encoded word, and one kept as it stands: the blanks between words are gone.
     bool afterWord = false, afterKept = false;
+    // Whether the system converts the charset of the last word, asked once for a run of words in one charset.
+    std::u16string keptCharset;
+    bool keepCharset = false;
     while (i < Text.size()) {
         TEncodedWordKind kind = TEncodedWordKind::None;
         const size_t end = words.End(i, kind);
@@ -184,7 +187,11 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
                                                                                  : std::u16string(Charset);
             // A word in a charset the system cannot convert stays as it stands (RFC 2047, 6.2), apart from the
             // words beside it, so that a reader can still decode it.
-            const bool keep = !TCharset(source).Convertible();
+            if (!SameTextWide(source, keptCharset)) {
+                keptCharset = source;
+                keepCharset = !TCharset(source).Convertible();
+            }
+            const bool keep = keepCharset;
             if (keep || afterKept) {
                 flush();
                 if (afterWord) Result += u' ';
