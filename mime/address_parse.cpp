@@ -104,6 +104,10 @@ std::u16string Decode(std::u16string_view raw, std::u16string_view charset, bool
     return text;
 }
 
+std::u16string RawAddress(std::u16string text, std::u16string_view charset) {
+    return IsAscii(text) ? text : DecodeRawHeaderBytes(Narrow(text), charset, nullptr);
+}
+
 // The display name: words joined by one blank, quoted strings as they stand, encoded words decoded.
 std::u16string Phrase(const std::vector<const TToken*>& words, std::u16string_view charset, bool ignoreNative) {
     std::u16string raw;
@@ -205,6 +209,8 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
             item = {};
             return;
         }
+        // An address's raw bytes are read as a name's are.
+        for (auto& address : addresses) address->SetPlainAddress(RawAddress(address->Address(), Charset));
         if (!addresses.empty()) {
             std::u16string comments;
             for (const auto& comment : item.comments) {

@@ -424,6 +424,17 @@ int64_t TQuotedPrintableStream::Read(void* Buffer, int64_t Count) {
             continue;
         }
         if (a == ' ' || a == '\t') {
+            // Only blanks up to the line end make a soft break; "=" before a blank in mid-line is text, as readers
+            // take it.
+            size_t k = 2;
+            while (Peek(k) == ' ' || Peek(k) == '\t') ++k;
+            const int next = Peek(k);
+            if (next >= 0 && next != '\n' && !(next == '\r' && (Peek(k + 1) == '\n' || Peek(k + 1) < 0))) {
+                fErrorOccured = true;
+                out[delivered++] = '=';
+                ++fInStart;
+                continue;
+            }
             fPadding = true;
             fInStart += 1;
             continue;

@@ -1,8 +1,10 @@
 #include "mime/header_encoding.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "mime/encodings.h"
+#include "mime/header_text.h"
 #include "platform/runtime/base64.h"
 #include "platform/runtime/text.h"
 #include "platform/security/charset.h"
@@ -37,6 +39,20 @@ bool NeedsWords(std::u16string_view token) {
         if (c < 0x20 || c == 0x7F) return true;
     }
     return false;
+}
+
+// A token that is a whole encoded word in a charset this system cannot convert: it was read as it stands, and is
+// written so, for a reader that can decode it.
+bool IsKeptWord(std::u16string_view token) {
+    const std::u16string_view word = token.substr(std::min(token.find_first_not_of(u" \t"), token.size()));
+    if (!word.starts_with(u"=?") || !IsAscii(word)) return false;
+    TEncodedWordScanner<char16_t> words(word);
+    TEncodedWordKind kind;
+    if (words.End(0, kind) != word.size()) return false;
+    std::u16string charset;
+    std::string text;
+    SplitEncodedWord(Narrow(word), charset, text);
+    return !TCharset(charset.substr(0, charset.find(u'*'))).Convertible();
 }
 
 // Appends one piece; folds before it when it starts with a blank and the line would grow too long.
@@ -193,6 +209,29 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
         Encoding = heAutoDetect;
     }
     const std::vector<std::u16string_view> tokens = SplitTokens(text);
+    if (Kind != THeaderTextKind::Param && std::any_of(tokens.begin(), tokens.end(), IsKeptWord)) {
+        // Kept words go out as they stand; the text between them as it would without them, a name's plain words
+        // quoted where they need it.
+        bool failed = false;
+        size_t runStart = 0;
+        for (size_t i = 0; i <= tokens.size(); ++i) {
+            if (i < tokens.size() && !IsKeptWord(tokens[i])) continue;
+            const size_t runEnd = i < tokens.size() ? tokens[i].data() - text.data() : text.size();
+            std::u16string run = text.substr(runStart, runEnd - runStart);
+            const size_t lead = std::min(run.find_first_not_of(u" \t"), run.size());
+            if (Kind != THeaderTextKind::Text && lead < run.size() && IsAscii(run) && run.find(u"=?") == run.npos) {
+                std::u16string phrase(Trim(std::u16string_view(run).substr(lead)));
+                QuoteIfNeeded(phrase);
+                AppendFolded(Result, Narrow(run.substr(0, lead) + phrase), AllowLongHeaderLines);
+            } else if (!run.empty()) {
+                failed = EncodeHeaderValue(run, Result, Charset, AllowLongHeaderLines, Encoding, Kind) || failed;
+            }
+            if (i == tokens.size()) break;
+            AppendToken(Result, Narrow(tokens[i]), AllowLongHeaderLines);
+            runStart = runEnd + tokens[i].size();
+        }
+        return failed;
+    }
     size_t first = tokens.size(), last = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         if (NeedsWords(tokens[i])) {

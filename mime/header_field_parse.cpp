@@ -231,10 +231,11 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
             continue;
         }
         const std::u16string base = name.substr(0, star);
-        std::u16string charset;
+        std::u16string charset, raw;
         std::string bytes;
         bool extended = false;
         if (star == name.size() - 1) {
+            raw = fParams[i].Value;
             const std::vector<std::u16string_view> pieces = Split(fParams[i].Value, u"'");
             if (pieces.size() == 3) {
                 charset = pieces[0];
@@ -260,6 +261,7 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
                 if (found == fParams.size()) break;
                 used[found] = true;
                 const std::u16string& value = fParams[found].Value;
+                raw += value;
                 if (fParams[found].Name.ends_with(u'*')) {
                     extended = true;
                     const std::vector<std::u16string_view> pieces = Split(value, u"'");
@@ -279,7 +281,10 @@ void TMimeHeaderField::CombineRfc2231(std::u16string_view Charset, bool IgnoreNa
                 continue;
             }
         }
-        if (extended) {
+        if (extended && !IgnoreNativeCharset && !charset.empty() && !TCharset(charset).Convertible()) {
+            // A charset the system cannot convert: the value stays as it stands, as an encoded word would.
+            text = raw;
+        } else if (extended) {
             ConvertHeaderText(Widen(bytes), IgnoreNativeCharset || charset.empty() ? fallback : charset, error, text);
         } else {
             DecodeHeaderText(Widen(bytes), Charset, IgnoreNativeCharset, text, error);

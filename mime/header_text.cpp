@@ -144,7 +144,10 @@ std::u16string DecodeRawHeaderBytes(std::string_view Bytes, std::u16string_view 
     std::u16string text;
     if (charset.Known() && charset.AsciiCompatible() && charset.Decode(Bytes, text)) return text;
     if (Failed && (MostlyUtf8(Bytes) || (charset.Known() && charset.AsciiCompatible()))) *Failed = true;
-    return MostlyUtf8(Bytes) ? Utf8Decode(Bytes) : Widen(Bytes);
+    if (MostlyUtf8(Bytes)) return Utf8Decode(Bytes);
+    // Otherwise the bytes are those of the ANSI code page through which the host's text passed.
+    if (!charset.Known() && TCharset(AnsiCharsetName()).Decode(Bytes, text)) return text;
+    return Widen(Bytes);
 }
 
 bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool IgnoreNativeCharset,
@@ -165,6 +168,11 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         pending.clear();
     };
     size_t i = 0;
+    // Whether the last piece was an encoded word, and one kept as it stands: the blanks between words are gone.
+    bool afterWord = false, afterKept = false;
+    // Whether the system converts the charset of the last word, asked once for a run of words in one charset.
+    std::u16string keptCharset;
+    bool keepCharset = false;
     while (i < Text.size()) {
         TEncodedWordKind kind = TEncodedWordKind::None;
         const size_t end = words.End(i, kind);
@@ -177,12 +185,32 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
             std::u16string source = !IgnoreNativeCharset && !wordCharset.empty() ? wordCharset
                                     : Charset.empty()                            ? u"iso-8859-1"
                                                                                  : std::u16string(Charset);
+            // A word in a charset the system cannot convert stays as it stands (RFC 2047, 6.2), apart from the
+            // words beside it, so that a reader can still decode it.
+            if (!SameTextWide(source, keptCharset)) {
+                keptCharset = source;
+                keepCharset = !TCharset(source).Convertible();
+            }
+            const bool keep = keepCharset;
+            if (keep || afterKept) {
+                flush();
+                if (afterWord) Result += u' ';
+            }
+            afterWord = true;
+            afterKept = keep;
+            if (keep) {
+                Result += Widen(Text.substr(i, end - i));
+                pendingCharset.clear();
+                i = end;
+                continue;
+            }
             if (!SameTextWide(source, pendingCharset)) flush();
             pendingCharset = source;
             pending += bytes;
             i = end;
             continue;
         }
+        afterWord = afterKept = false;
         flush();
         size_t next = Text.find("=?", i + 1);
         while (next != Text.npos && words.End(next, kind) == Text.npos) next = Text.find("=?", next + 1);

@@ -261,6 +261,15 @@ TMimeResult TMimeTextPart::ConvertToText(TSharedBytes bytes) {
     // kept to be written back unchanged under their own label.
     const bool labelled =
         HeaderContentTypeField() && !Trim(HeaderContentTypeField()->GetParamValue(u"charset")).empty();
+    if (!ok && !labelled && !IsAttachment()) {
+        // Read and labelled in the charset the bytes are in: UTF-8 where they are valid UTF-8, else the ANSI code
+        // page's, through which the host's text passed. A label of US-ASCII would make readers show other text.
+        const std::u16string_view detected = TryUtf8Decode(bytes.View()) ? u"utf-8" : AnsiCharsetName();
+        if (DecodeToUtf16Bytes(bytes.View(), TCharset(detected), utf16)) {
+            SetCharSet(detected);
+            ok = true;
+        }
+    }
     if (!ok && !labelled) {
         if (auto utf8 = TryUtf8Decode(bytes.View()))
             text = std::move(*utf8);

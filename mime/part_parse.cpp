@@ -367,6 +367,9 @@ TMimeResult TMimeMultipart::ParseFrom(std::unique_ptr<TMimeHeader> Header, TPars
             header->SetBodyLen(static_cast<int32_t>(headerEnd - position));
             std::u16string charset(HeaderCharset);
             header->Parse(text.substr(position, headerEnd - position), charset, IgnoreHeaderNativeCharset);
+            // In a digest a part without Content-Type is a mail of its own (RFC 2046, 5.1.5), and is written so.
+            if (!header->GetField(u"Content-Type") && SameTextWide(ContentSubtype(), u"digest"))
+                header->AddField(u"Content-Type", u"message/rfc822");
             std::unique_ptr<TMimePart> child = CreatePartForHeader(header.get(), fMessage, this);
             if (!child) child = std::make_unique<TMimePart>(fMessage, this);
             size_t childPosition = headerEnd;

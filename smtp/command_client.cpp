@@ -66,13 +66,9 @@ bool TCommandClient::ExtractReply(std::u16string& Text) {
     int firstCode = -1;
     std::vector<size_t> lineEnds;
     for (;;) {
-        // A later CR LF wins over an earlier lone LF, so that mixed line ends keep the lines whole.
-        size_t end = buffer.find("\r\n", index);
-        if (end != std::string_view::npos) {
-            end += 2;
-        } else if (end = buffer.find('\n', index); end != std::string_view::npos) {
-            end += 1;
-        }
+        // A line ends at its first line end, CR LF or a lone LF: a server that mixes them ends every line.
+        size_t end = buffer.find('\n', index);
+        if (end != std::string_view::npos) end += 1;
         if (buffer.size() > kLargestInput) throw ECommandClientError(u"Invalid server reply", kErrorUnacceptedReply);
         if (end == std::string_view::npos) return false;
 

@@ -132,6 +132,13 @@ private:
     }
 
     ULONG SendAnsi(MAPISendMailAFunc send, ULONG flags) {
+        // An address the ANSI code page cannot hold would reach another mailbox, or none.
+        for (const TRecipient& recipient : FRecipients) {
+            if (AnsiDecode(AnsiEncode(recipient.Address)) != recipient.Address) {
+                throw EMapiError(u"Die Adresse \"" + recipient.Address.substr(5) +
+                                 u"\" kann nicht über die ANSI-Schnittstelle von Simple MAPI übergeben werden.");
+            }
+        }
         std::list<std::string> texts;  // stable addresses for the structures
         return SendAs<MapiMessage, MapiRecipDesc, MapiFileDesc>(
             send, flags, [&](std::u16string_view text) { return texts.emplace_back(AnsiEncode(text)).data(); });

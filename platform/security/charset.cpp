@@ -147,6 +147,10 @@ bool TCharset::IsUtf16() const {
     return kind == kUtf16 || kind == kUtf16LE || kind == kUtf16BE;
 }
 
+bool TCharset::Convertible() const {
+    return kCharsets[FIndex].kind != kSystem || SystemConverts(kCharsets[FIndex].system);
+}
+
 bool TCharset::Decode(std::string_view bytes, std::u16string& text) const {
     text.clear();
     switch (kCharsets[FIndex].kind) {
@@ -220,6 +224,14 @@ bool TCharset::Encode(std::u16string_view text, std::string& bytes) const {
             return SystemEncode(kCharsets[FIndex].system, text, bytes);
     }
     return false;
+}
+
+const char16_t* AnsiCharsetName() {
+    const unsigned page = SystemAnsiCodePage();
+    for (const TEntry& entry : kCharsets) {
+        if (entry.kind == kSystem && entry.system.codePage == page) return entry.name;
+    }
+    return u"windows-1252";
 }
 
 bool TPackCharsetConverter::ToText(std::string_view bytes, std::u16string& text) const {

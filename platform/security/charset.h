@@ -18,6 +18,8 @@ public:
     // True when ASCII bytes mean the ASCII characters, so header text can be read without conversion.
     bool AsciiCompatible() const;
     bool IsUtf16() const;
+    // False when the system has no conversion for the charset at all, so that none of its bytes can be read.
+    bool Convertible() const;
 
     // Bytes to text. False when some byte sequence is not valid in the charset; it becomes U+FFFD and the rest is
     // converted all the same.
@@ -41,6 +43,12 @@ struct TSystemCharset {
 };
 bool SystemDecode(const TSystemCharset& charset, std::string_view bytes, std::u16string& text);
 bool SystemEncode(const TSystemCharset& charset, std::u16string_view text, std::string& bytes);
+bool SystemConverts(const TSystemCharset& charset);
+
+// The charset of the system's ANSI code page, in which a host's text became bytes; "windows-1252" on a Western system
+// and in the native build.
+const char16_t* AnsiCharsetName();
+unsigned SystemAnsiCodePage();
 
 // The pack's name for the converter: from one charset to another, one of them usually "utf-16".
 class TPackCharsetConverter {

@@ -69,6 +69,13 @@ std::string EucToIso2022(std::string_view bytes) {
 
 }  // namespace
 
+unsigned SystemAnsiCodePage() { return GetACP(); }
+
+bool SystemConverts(const TSystemCharset& charset) {
+    const unsigned page = Available(charset.codePage);
+    return IsValidCodePage(page) || (page == 50220 && IsValidCodePage(20932));
+}
+
 bool SystemDecode(const TSystemCharset& charset, std::string_view bytes, std::u16string& text) {
     text.clear();
     if (bytes.empty()) return true;

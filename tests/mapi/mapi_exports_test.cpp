@@ -71,11 +71,12 @@ const char kMail[] =
     "From: anna@example.org\r\nTo: Bert <bert@example.org>\r\nCc: carl@example.org\r\nSubject: Hallo Welt\r\n"
     "\r\nDer Text\r\n";
 
-std::string SendRequest(const std::string& protocolKind, bool smtpMode, bool autoDispose = true) {
+std::string SendRequest(const std::string& protocolKind, bool smtpMode, bool autoDispose = true,
+                        const std::string& mail = kMail) {
     return std::string(R"({"autoDispose":)") + (autoDispose ? "true" : "false") +
            R"(,"mailAccount":{"protocolKind":")" + protocolKind +
            R"(","mailAdress":"anna@example.org","mAPIClient":"Microsoft Outlook","mAPIProfil":"Outlook","sMTPModus":)" +
-           (smtpMode ? "true" : "false") + R"(},"mailMessageText":)" + JsonString(kMail) +
+           (smtpMode ? "true" : "false") + R"(},"mailMessageText":)" + JsonString(mail) +
            R"(,"messageType":"mmt_Plain"})";
 }
 
@@ -168,6 +169,90 @@ TEST_F(MapiExports, SendAMailThroughSimpleMapi) {
         ASSERT_EQ((*sends[0])["recipients"].Size(), 2u);
         EXPECT_EQ(Text((*sends[0])["recipients"][0], "name"), "Bert");
         EXPECT_EQ(Text((*sends[0])["recipients"][1], "address"), "SMTP:carl@example.org");
+    }
+}
+
+// Mails as senders write them, by the wide send and by the ANSI one: 8-bit text without a charset in the ANSI code
+// page, "=" before a blank in quoted-printable, file names in a charset that Windows lacks, and addresses in raw UTF-8,
+// which the ANSI send takes only where its code page holds them. The host's text passes the ANSI code page; a mail in
+// UTF-8 bytes is passed through AnsiToUtf8.
+TEST_F(MapiExports, SimpleMapiGetsTextNamesAndAddressesAsTheSenderWroteThem) {
+    struct TCase {
+        std::string Name;
+        std::string Mail;  // after From and To
+        std::string Subject, Text;
+        std::vector<std::string> Files = {};
+        std::string To = "Bert <bert@example.org>";
+        std::string Address = "SMTP:bert@example.org";
+        std::string RecipientName = "Bert";
+        bool AnsiCarries = true;
+    };
+    const std::string ansi = "Gr\u00FC\u00DFe aus K\u00F6ln, 5 \u20AC pro St\u00FCck";
+    const std::vector<TCase> cases = {
+        {"8-bit text without MIME labels", "Subject: Rechnung 5 \u20AC\r\n\r\n" + ansi + "\r\n", "Rechnung 5 \u20AC",
+         ansi + "\r\n"},
+        {"text/plain without charset",
+         "Subject: Rechnung\r\nMIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n" + ansi + "\r\n", "Rechnung",
+         ansi + "\r\n"},
+        {"an equals sign before a blank in quoted-printable",
+         "Subject: Summe\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\nSumme = 100 EUR\r\n",
+         "Summe", "Summe = 100 EUR\r\n"},
+        {"file names in a charset that Windows lacks",
+         "Subject: Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5\r\nMIME-Version: 1.0\r\n"
+         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+         "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nText\r\n"
+         "--b\r\nContent-Type: application/pdf; name=\"=?iso-8859-16?q?Ofert=E3?=.pdf\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+         "--b\r\nContent-Type: application/pdf\r\n"
+         "Content-Disposition: attachment; filename*=iso-8859-16''Anex%E3.pdf\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n",
+         "Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5",
+         "Text",
+         {"=?iso-8859-16?q?Ofert=E3?=.pdf", "iso-8859-16''Anex%E3.pdf"}},
+        {"an address in raw UTF-8",
+         "Subject: Adresse\r\n\r\nText\r\n",
+         "Adresse",
+         "Text\r\n",
+         {},
+         AnsiToUtf8("M\xC3\xBCller <info@m\xC3\xBCller.example>"),
+         "SMTP:info@m\u00FCller.example",
+         "M\u00FCller"},
+        {"an address in raw UTF-8 that the ANSI code page lacks",
+         "Subject: Adresse\r\n\r\nText\r\n",
+         "Adresse",
+         "Text\r\n",
+         {},
+         AnsiToUtf8("info@\xD0\xBC\xD0\xB8\xD1\x80.example"),
+         "SMTP:info@\u043C\u0438\u0440.example",
+         "info@\u043C\u0438\u0440.example",
+         false},
+    };
+    for (const TCase& c : cases) {
+        for (const bool wide : {true, false}) {
+            SCOPED_TRACE(c.Name + (wide ? " (wide)" : " (ANSI)"));
+            FClient.Configure(wide ? "{}" : R"({"wideSend":false})");
+            const std::string mail = "From: anna@example.org\r\nTo: " + c.To + "\r\n" + c.Mail;
+            const int result = FDll.Command("SendMapiMail", SendRequest("ums_Simple", false, true, mail));
+            const TJournal journal(FClient.Journal());
+            const auto sends = journal.Calls(wide ? "MAPISendMailW" : "MAPISendMail");
+            if (!wide && !c.AnsiCarries) {
+                EXPECT_EQ(result, ORN_FAILED);
+                EXPECT_TRUE(sends.empty());
+                continue;
+            }
+            EXPECT_EQ(result, ORN_OK);
+            ASSERT_EQ(sends.size(), 1u);
+            const auto& send = *sends[0];
+            EXPECT_EQ(Text(send, "subject"), c.Subject);
+            EXPECT_EQ(Text(send, "text"), c.Text);
+            ASSERT_EQ(send["recipients"].Size(), 1u);
+            EXPECT_EQ(Text(send["recipients"][0], "address"), c.Address);
+            EXPECT_EQ(Text(send["recipients"][0], "name"), c.RecipientName);
+            std::vector<std::string> files;
+            for (const auto& file : send["files"].GetArray()) files.push_back(Text(file, "name"));
+            EXPECT_EQ(files, c.Files);
+        }
     }
 }
 

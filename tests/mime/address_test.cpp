@@ -60,6 +60,26 @@ TEST(MailAddressList, ParsesTheAddressesOfAField) {
     EXPECT_EQ(open.Count(), 1);
 }
 
+// The raw bytes of an address are read as those of the name beside it: UTF-8 where valid, else the ANSI code page's.
+TEST(MailAddressList, RawAddressBytesAreReadAsTheNamesAre) {
+    const struct {
+        const char* name;
+        std::string field;
+        std::vector<TAddress> expected;
+    } cases[] = {
+        {"UTF-8 in angle brackets",
+         "M\xC3\xBCller <info@m\xC3\xBCller.example>",
+         {{u"Müller", u"info@müller.example"}}},
+        {"UTF-8 alone", "info@m\xC3\xBCller.example", {{u"", u"info@müller.example"}}},
+        {"ANSI", "M\xFCller <info@m\xFCller.example>", {{u"Müller", u"info@müller.example"}}},
+    };
+    for (const auto& c : cases) {
+        TMailAddressList list;
+        list.Parse(std::u16string(c.field.begin(), c.field.end()));
+        EXPECT_EQ(All(list), c.expected) << c.name;
+    }
+}
+
 TEST(MailAddressList, WritesNamesSoTheListStaysWhole) {
     const struct {
         const char* name;

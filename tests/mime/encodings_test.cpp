@@ -56,6 +56,9 @@ TEST(QuotedPrintable, DecodesSoftBreaksPaddingAndKeepsBadEscapes) {
         {"a soft break at the very end", "a=", "a"},
         {"a soft break and a CR at the very end", "a=\r", "a"},
         {"hard break and blanks", "a  \r\nb", "a  \r\nb"},
+        {"padding up to the end of the body", "a=  ", "a"},
+        {"an equals sign before a blank in the line stays", "Summe = 100 EUR", "Summe = 100 EUR"},
+        {"and so do the blanks after it", "a=\t b\r\n", "a=\t b\r\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Decode<TQuotedPrintableStream>(c.input, c.input.size()), c.expected) << c.name;

@@ -190,6 +190,50 @@ TEST(HeaderText, LinesStayWithin998BytesWhereverTheTextAllows) {
     }
 }
 
+// A charset this system has no conversion for (HZ here; on some systems also ISO-8859-16 and others): its words,
+// and RFC 2231 values, stay as they stand (RFC 2047, 6.2), and the text beside them is read as usual.
+TEST(HeaderText, WordsInACharsetWithoutConversionStayAsTheyStand) {
+    ASSERT_FALSE(TCharset(u"hz-gb-2312").Convertible());
+    ASSERT_TRUE(TCharset(u"hz-gb-2312").Known());
+    const std::string word = "=?hz-gb-2312?Q?~{Cas~}?=";
+    auto message = ParseMail(Lines({"From: " + word + " =?utf-8?Q?M=C3=BCller?= <a@x.de>",
+                                    "To: b@x.de",
+                                    "Subject: Re: Oferta " + word + " " + word + " nr. 5",
+                                    "MIME-Version: 1.0",
+                                    "Content-Type: multipart/mixed; boundary=b",
+                                    "",
+                                    "--b",
+                                    "Content-Type: application/pdf; name=\"" + word + ".pdf\"",
+                                    "Content-Transfer-Encoding: base64",
+                                    "",
+                                    "AAAA",
+                                    "--b",
+                                    "Content-Type: application/octet-stream",
+                                    "Content-Disposition: attachment; filename*=hz-gb-2312''~{Ofert~}.bin",
+                                    "Content-Transfer-Encoding: base64",
+                                    "",
+                                    "AAAA",
+                                    "--b",
+                                    "Content-Type: application/octet-stream",
+                                    "Content-Disposition: attachment;",
+                                    " filename*0*=hz-gb-2312''~{An; filename*1=hang~}.bin",
+                                    "Content-Transfer-Encoding: base64",
+                                    "",
+                                    "AAAA",
+                                    "--b--"}));
+    const std::u16string wide(word.begin(), word.end());
+    EXPECT_EQ(message->Subject(), u"Re: Oferta " + wide + u" " + wide + u" nr. 5");
+    EXPECT_EQ(message->From()->GetAddress(0)->Alias(), wide + u" Müller");
+    EXPECT_EQ(message->MainPart()->GetPart(0)->FileName(), wide + u".pdf");
+    EXPECT_EQ(message->MainPart()->GetPart(1)->FileName(), u"hz-gb-2312''~{Ofert~}.bin");
+    EXPECT_EQ(message->MainPart()->GetPart(2)->FileName(), u"hz-gb-2312''~{Anhang~}.bin");
+    // Written anew, the words are there for a reader to decode.
+    message->SetSubject(message->Subject());
+    const std::string header = HeaderOf(WriteMail(*message));
+    EXPECT_NE(header.find("Subject: Re: Oferta " + word + " " + word + " nr. 5\r\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("From: " + word + " =?iso-8859-1?Q?M=FCller?= <a@x.de>\r\n"), std::string::npos) << header;
+}
+
 TEST(HeaderText, AsciiHeaderTextIsNotReadInTheBodyCharset) {
     auto message = ParseMail(Lines({"Content-Type: text/plain; charset=UTF-16LE", "Subject: plain words", "", ""}));
     EXPECT_EQ(message->Subject(), u"plain words");

@@ -68,6 +68,29 @@ TEST(PartParsing, FindsTheStructure) {
     EXPECT_EQ(second, u"two");
 }
 
+// In a digest a part without Content-Type is a mail (RFC 2046, 5.1.5); elsewhere it is plain text.
+TEST(PartParsing, DigestPartsWithoutTypeAreMails) {
+    const auto mail = [](std::string_view subtype) {
+        return Lines({"From: a@x.de", "MIME-Version: 1.0",
+                      "Content-Type: multipart/" + std::string(subtype) + "; boundary=\"d\"", "", "--d", "",
+                      "From: c@x.de", "Subject: Eins", "", "Erster Text", "--d", "Content-Type: text/plain", "",
+                      "typed", "--d--"});
+    };
+    auto digest = ParseMail(mail("digest"));
+    TMimePart* first = digest->MainPart()->GetPart(0);
+    EXPECT_FALSE(first->IsText());
+    EXPECT_EQ(first->ContentType(), u"message");
+    EXPECT_EQ(first->ContentSubtype(), u"rfc822");
+    EXPECT_TRUE(digest->MainPart()->GetPart(1)->IsText());
+    const std::string written = WriteMail(*digest);
+    EXPECT_NE(written.find("--d\r\nContent-Type: message/rfc822\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
+                           "From: c@x.de\r\nSubject: Eins\r\n\r\nErster Text\r\n"),
+              std::string::npos)
+        << written;
+    auto mixed = ParseMail(mail("mixed"));
+    EXPECT_TRUE(mixed->MainPart()->GetPart(0)->IsText());
+}
+
 TEST(PartParsing, OptionsDecideWhatAPartHolds) {
     const std::string mail = Multipart({"--b", "Content-Type: text/plain; charset=utf-8",
                                         "Content-Transfer-Encoding: quoted-printable", "", "Gr=C3=BC=C3=9Fe", "--b--"});
@@ -180,7 +203,8 @@ TEST(PartWriting, BodiesKeepTheirBytesAndLabels) {
     TMimeResult result = -1;
     const std::string written = WriteMail(*message, &result);
     EXPECT_EQ(result, 0);
-    EXPECT_NE(written.find("Content-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\nGr\xFC\xDF"
+    EXPECT_NE(written.find("Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                           "Gr\xFC\xDF"
                            "e"),
               std::string::npos)
         << written;
@@ -276,6 +300,53 @@ TEST(PartWriting, TextPartGetsCharsetAndEncoding) {
     std::u16string back;
     ParseMail(euro)->MainPart()->GetText(back);
     EXPECT_EQ(back, u"5 € 😀");
+}
+
+// 8-bit text that names no charset is read and labelled in the one it is in: UTF-8 where it is valid UTF-8, else
+// the ANSI code page's (windows-1252 here). Text that names its charset keeps it.
+TEST(PartWriting, UnlabelledEightBitTextIsLabelledInItsOwnCharset) {
+    const std::string ansi =
+        "Gr\xFC\xDF"
+        "e aus K\xF6ln, 5 \x80 pro St\xFC"
+        "ck";
+    const std::string utf8 =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln, 5 \xE2\x82\xAC pro St\xC3\xBC"
+        "ck";
+    const std::u16string text = u"Grüße aus Köln, 5 € pro Stück";
+    const struct {
+        const char* name;
+        std::string mail;
+        const char* charset;  // of the text part once written
+        int part;             // the text part's index in a multipart, -1 for the main part
+    } cases[] = {
+        {"a mail without MIME labels", Lines({"Subject: Rechnung", "", ansi}), "windows-1252", -1},
+        {"text/plain without charset", Lines({"Content-Type: text/plain", "", ansi}), "windows-1252", -1},
+        {"valid UTF-8", Lines({"Content-Type: text/plain", "Content-Transfer-Encoding: 8bit", "", utf8}), "utf-8", -1},
+        {"a part without header", Multipart({"--b", "", ansi, "--b--"}), "windows-1252", 0},
+        {"a named charset stays", Lines({"Content-Type: text/plain; charset=iso-8859-15", "", ansi}), "iso-8859-15",
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto message = ParseMail(c.mail);
+        TMimePart* part = c.part < 0 ? message->MainPart() : message->MainPart()->GetPart(c.part);
+        std::u16string read;
+        part->GetText(read);
+        if (std::string_view(c.charset) != "iso-8859-15") {
+            EXPECT_EQ(read.substr(0, text.size()), text);
+        }
+        TMimeResult result = -1;
+        const std::string written = WriteMail(*message, &result);
+        EXPECT_EQ(result, 0);
+        auto back = ParseMail(written);
+        TMimePart* again = c.part < 0 ? back->MainPart() : back->MainPart()->GetPart(c.part);
+        ASSERT_TRUE(again->HeaderContentTypeField()) << written;
+        EXPECT_EQ(Narrow(again->HeaderContentTypeField()->GetParamValue(u"charset")), c.charset) << written;
+    }
+    // Raw 8-bit header text is read the same way.
+    EXPECT_EQ(ParseMail(Lines({"Subject: " + ansi, "", "x"}))->Subject(), text);
+    EXPECT_EQ(ParseMail(Lines({"Subject: " + utf8, "", "x"}))->Subject(), text);
 }
 
 TEST(PartWriting, LongTextKeepsItsCharactersAndGetsCrLfLineEnds) {

@@ -300,16 +300,29 @@ def _():
 
 @case("labels_of_unconverted_parts")
 def _():
+    # 8-bit text without a charset is no longer unconverted: it gets the charset it is in, which this judge cannot
+    # know (see the table of SendSMTPMail's text cases).
     return mail(
         "From: a@x.de", "To: b@x.de", "Subject: csv", "MIME-Version: 1.0",
         "Content-Type: multipart/mixed; boundary=\"b1\"", "",
-        "--b1", "Content-Type: text/plain", "", "Gr\xfc\xdfe ohne Zeichensatz", "",
         "--b1", "Content-Type: text/plain; charset=x-unknown-set", "Content-Transfer-Encoding: 8bit", "",
         "Bytes \xe4\xf6\xfc", "",
         "--b1", "Content-Type: text/csv; charset=windows-1252; name=\"liste.csv\"",
         "Content-Disposition: attachment; filename=\"liste.csv\"", "Content-Transfer-Encoding: 8bit", "",
         "Name;Stra\xdfe\r\nM\xfcller;Hauptstra\xdfe 1", "",
         "--b1--", "")
+
+
+@case("digest_of_mails")
+def _():
+    # A digest's parts without Content-Type are mails (RFC 2046, 5.1.5), not text.
+    return mail(
+        "From: list@x.de", "To: b@x.de", "Subject: Digest Nr. 5", "MIME-Version: 1.0",
+        "Content-Type: multipart/digest; boundary=\"d\"", "",
+        "--d", "", "From: c@x.de", "To: list@x.de", "Subject: Eins", "", "Erster Text", "",
+        "--d", "", "From: e@x.de", "Subject: Zwei", "", "Zweiter Text", "",
+        "--d", "Content-Type: text/plain", "", "Ende der Sammlung", "",
+        "--d--", "")
 
 
 @case("body_encodings")

@@ -237,6 +237,24 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
     }
 }
 
+// A server that ends some reply lines in LF and others in CR LF: each line ends at its own line end, and the mail
+// goes out at once instead of waiting for the time-out.
+TEST(SendSMTPMail, MixedLineEndsInAReplyDoNotStall) {
+    const TLoadedDll dll;
+    for (const std::string ehlo : {"250-sink\n250 SIZE 1000", "250-sink\r\n250-8BITMIME\n250 SIZE 1000"}) {
+        SCOPED_TRACE(ehlo);
+        TLoopbackSmtpServer server({.Replies = {{"EHLO", ehlo}}});
+        TSendRequest request;
+        request.Port = server.Port();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Send(dll, request), ORN_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        const auto sessions = server.TakeSessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_TRUE(sessions[0].DataEnded);
+    }
+}
+
 class SendSMTPMailToPostfix : public testing::Test {
 protected:
     static void SetUpTestSuite() { TrustTestCa(); }
@@ -364,6 +382,74 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
             EXPECT_NE(login, steps.end());
             EXPECT_EQ(judging < login, kind != "none");
         }
+    }
+}
+
+// Mails as senders write them, and what a reader finds in them once sent: a digest's mails, 8-bit text without a
+// charset in the ANSI code page or in UTF-8, "=" before a blank in quoted-printable, encoded words in a charset that
+// Windows lacks. The host's text passes the ANSI code page, so "ü" in a mail below arrives as the byte FC; a mail in
+// UTF-8 bytes is passed through AnsiToUtf8.
+TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
+    struct TCase {
+        std::string Name;
+        std::string Mail;     // the head of the mail; From, To and the subject's end come before it
+        std::string Summary;  // what a reader finds after the subject line
+        std::string Subject = "Hallo";
+    };
+    const std::string ansi = "Gr\u00FC\u00DFe aus K\u00F6ln, 5 \u20AC pro St\u00FCck";
+    const std::string utf8 = AnsiToUtf8(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln, 5 \xE2\x82\xAC pro St\xC3\xBC"
+        "ck");
+    const std::vector<TCase> cases = {
+        {"a digest's parts without Content-Type are mails",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/digest; boundary=\"d\"\r\n\r\n"
+         "--d\r\n\r\nFrom: carla@example.net\r\nSubject: Eins\r\n\r\nErster Text\r\n"
+         "--d\r\n\r\nFrom: dora@example.net\r\nSubject: Zwei\r\n\r\nZweiter Text\r\n--d--\r\n",
+         "text/plain: Erster Text\ntext/plain: Zweiter Text\n"},
+        {"a mail without MIME labels in the ANSI code page", "\r\n" + ansi + "\r\n", "text/plain: " + ansi + "\\n\n"},
+        {"text/plain without charset in the ANSI code page",
+         "MIME-Version: 1.0\r\nContent-Type: text/plain\r\n\r\n" + ansi + "\r\n", "text/plain: " + ansi + "\\n\n"},
+        {"text/plain without charset in UTF-8",
+         "MIME-Version: 1.0\r\nContent-Type: text/plain\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + utf8 + "\r\n",
+         "text/plain: " + ansi + "\\n\n"},
+        {"a raw subject in the ANSI code page", "\r\nText\r\n", "text/plain: Text\\n\n", ansi},
+        {"an equals sign before a blank in quoted-printable",
+         "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
+         "Content-Transfer-Encoding: quoted-printable\r\n\r\nSumme = 100 EUR\r\n",
+         "text/plain: Summe = 100 EUR\\n\n"},
+        {"encoded words in a charset that Windows lacks",
+         "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+         "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nText\r\n"
+         "--b\r\nContent-Type: application/pdf; name=\"=?iso-8859-16?q?Ofert=E3?=.pdf\"\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n"
+         "--b\r\nContent-Type: application/pdf\r\n"
+         "Content-Disposition: attachment; filename*=iso-8859-16''Anex%E3.pdf\r\n"
+         "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n",
+         "text/plain: Text\nattachment: Ofert\u0103.pdf application/pdf 25504446\n"
+         "attachment: Anex\u0103.pdf application/pdf 25504446\n",
+         "Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5"},
+    };
+    const TLoadedDll dll;
+    int number = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string marker = "#text" + std::to_string(++number);
+        TSendRequest request;
+        request.Host = "localhost";
+        request.Port = Servers().Port("none", "PLAIN");
+        request.Authenticate = true;
+        request.Username = Servers().User;
+        request.Password = Servers().Password;
+        const bool named = c.Name.starts_with("encoded words");
+        request.Mail = std::string("From: ") + (named ? "=?iso-8859-16?q?Cas=E3?= " : "") +
+                       "<anna@example.org>\r\nTo: bert@example.com\r\nSubject: " + c.Subject + " " + marker + "\r\n" +
+                       c.Mail;
+        ASSERT_EQ(Send(dll, request), ORN_OK);
+        const std::string subject = named ? "Re: Oferta Cas\u0103 nr. 5" : c.Subject;
+        EXPECT_EQ(Servers().ArrivalOf(marker).Summary,
+                  std::string("from: ") + (named ? "Cas\u0103 <anna@example.org>" : "anna@example.org") +
+                      "\nto: bert@example.com\n" + "subject: " + subject + " " + marker + "\n" + c.Summary);
     }
 }
 

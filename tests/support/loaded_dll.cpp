@@ -90,6 +90,14 @@ std::string FromBase64(std::string_view text) {
     return bytes;
 }
 
+std::string AnsiToUtf8(std::string_view bytes) {
+    std::wstring wide(bytes.size(), L'\0');
+    wide.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), bytes.size(), wide.data(), wide.size()));
+    std::string text(3 * wide.size(), '\0');
+    text.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide.size(), text.data(), text.size(), nullptr, nullptr));
+    return text;
+}
+
 std::string JsonString(std::string_view text) {
     std::string json = "\"";
     for (const char c : text) {

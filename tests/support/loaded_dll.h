@@ -50,6 +50,9 @@ private:
 std::string ToBase64(std::string_view bytes);
 std::string FromBase64(std::string_view text);
 
+// The text, in UTF-8, that a host passes so that the library reads these bytes: its text passes the ANSI code page.
+std::string AnsiToUtf8(std::string_view bytes);
+
 // UTF-8 text as a JSON string with its quotes.
 std::string JsonString(std::string_view text);
 

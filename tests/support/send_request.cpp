@@ -27,14 +27,6 @@ std::string AesEncrypt(std::string plain, std::string key, std::string iv) {
     return cipher.substr(0, size);
 }
 
-std::string AnsiToUtf8(const std::string& bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    wide.resize(MultiByteToWideChar(CP_ACP, 0, bytes.data(), bytes.size(), wide.data(), wide.size()));
-    std::string text(3 * wide.size(), '\0');
-    text.resize(WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide.size(), text.data(), text.size(), nullptr, nullptr));
-    return text;
-}
-
 std::string Encipher(const std::string& password) {
     constexpr char kKey[] = "key of the tests";
     constexpr char kVector[] = "vector of tests.";
