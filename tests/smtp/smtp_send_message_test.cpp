@@ -52,9 +52,9 @@ TRun Deliver(Work&& work, size_t recipients = 5) {
     return run;
 }
 
-const std::vector<std::string> kEnvelope = {"MAIL FROM: <office@example.org>", "RCPT TO: <bert@example.com>",
-                                            "RCPT TO: <carl@example.net>",     "RCPT TO: <dora@example.net>",
-                                            "RCPT TO: <fred@example.com>",     "RCPT TO: <eve@example.net>"};
+const std::vector<std::string> kEnvelope = {"MAIL FROM:<office@example.org>", "RCPT TO:<bert@example.com>",
+                                            "RCPT TO:<carl@example.net>",     "RCPT TO:<dora@example.net>",
+                                            "RCPT TO:<fred@example.com>",     "RCPT TO:<eve@example.net>"};
 
 TEST(SmtpSendMessage, MessageGivesEnvelopeWithGroupMembers) {
     TMimeMessage message(true, u"");
@@ -73,7 +73,7 @@ TEST(SmtpSendMessage, MessageWithoutOriginatorHasEmptyReversePath) {
     TAnsiStringMIMEStream source{std::string("To: bert@example.com\r\n\r\nx\r\n")};
     ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
     const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(message); });
-    EXPECT_EQ(run.Envelope, (std::vector<std::string>{"MAIL FROM: <>", "RCPT TO: <bert@example.com>"}));
+    EXPECT_EQ(run.Envelope, (std::vector<std::string>{"MAIL FROM:<>", "RCPT TO:<bert@example.com>"}));
 }
 
 TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
@@ -107,7 +107,7 @@ TEST(SmtpSendMessage, SimpleMessageAndLinesGoAsTheyAreWritten) {
         1);
     EXPECT_EQ(lines.ErrorCode, 0);
     EXPECT_EQ(lines.Envelope,
-              (std::vector<std::string>{"MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>"}));
+              (std::vector<std::string>{"MAIL FROM:<anna@example.org>", "RCPT TO:<bert@example.com>"}));
     EXPECT_EQ(lines.Data, "Subject: Hi\r\n\r\n..\r\n.\r\n");
 }
 
