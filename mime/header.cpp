@@ -107,13 +107,23 @@ TMailAddressList* TMimeHeader::GetMailAddressList(std::u16string_view Name, int3
     for (const auto& list : fAddressList) {
         if (SameTextWide(list->FieldName(), Name) && Index-- == 0) return list.get();
     }
-    TMimeHeaderField* field = GetField(Name, Index);
-    if (!field) return nullptr;
-    auto list = std::make_unique<TMailAddressList>();
-    list->Parse(Widen(field->Body()));
-    list->SetFieldName(std::u16string(Name));
-    DeleteField(Name, Index);
-    return AddMailAddressList(std::move(list));
+    // A field that names nobody, such as `From: Buchhaltung`, counts as none and stays as the sender wrote it.
+    for (int32_t i = 0; TMimeHeaderField* field = GetField(Name, i); ++i) {
+        auto list = std::make_unique<TMailAddressList>();
+        list->Parse(Widen(field->Body()));
+        if (list->TotalCount() == 0 && list->GroupsCount() == 0 && !Trim(field->Body()).empty()) continue;
+        if (Index-- > 0) continue;
+        list->SetFieldName(std::u16string(Name));
+        DeleteField(Name, i);
+        return AddMailAddressList(std::move(list));
+    }
+    return nullptr;
+}
+
+std::vector<TMailAddressList*> TMimeHeader::GetMailAddressLists(std::u16string_view Name) {
+    std::vector<TMailAddressList*> lists;
+    for (int32_t i = 0; TMailAddressList* list = GetMailAddressList(Name, i); ++i) lists.push_back(list);
+    return lists;
 }
 
 void TMimeHeader::DeleteMailAddressList(int32_t Index) {
@@ -155,7 +165,9 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
         if (fParseAddresses && IsAddressField(field->Name())) {
             auto list = std::make_unique<TMailAddressList>();
             list->SetFieldName(field->Name());
-            if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0) {
+            // A field that names nobody stays too: `From: Buchhaltung` is still what the sender wrote.
+            if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0 &&
+                (list->TotalCount() > 0 || list->GroupsCount() > 0 || Trim(field->Body()).empty())) {
                 fAddressList.push_back(std::move(list));
                 continue;
             }
