@@ -145,14 +145,14 @@ service submission-login {{
   }}
 }}
 """)
-        # The master goes on in the background, so it gets no pipe to hold open.
-        with open(os.path.join(base, "start.log"), "w") as log:
-            if subprocess.run(["dovecot", "-c", os.path.join(base, "dovecot.conf")], stdout=log,
-                              stderr=log).returncode != 0:
-                sys.exit(f"Dovecot did not start; see {base}/start.log")
+        # The master goes on in the background, so it gets no pipe to hold open. It does not start when the port
+        # was taken meanwhile.
+        with open(os.path.join(base, "start.log"), "a") as log:
+            started = subprocess.run(["dovecot", "-c", os.path.join(base, "dovecot.conf")], stdout=log,
+                                     stderr=log).returncode == 0
         deadline = time.time() + 30
         greeting = b""
-        while time.time() < deadline:
+        while started and time.time() < deadline:
             try:
                 with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
                     greeting = s.recv(512)
@@ -162,7 +162,7 @@ service submission-login {{
         if DOVECOT_HOST.encode() in greeting:
             return port
         stop_dovecot(d)
-    sys.exit(f"Dovecot's submission service did not start; see {base}/dovecot.log")
+    sys.exit(f"Dovecot's submission service did not start; see {base}/start.log and {base}/dovecot.log")
 
 
 def stop_dovecot(d):
