@@ -11,12 +11,16 @@
 #include "mail_servers.h"
 #include "tests/support/loaded_dll.h"
 #include "tests/support/loopback_smtp_server.h"
+#include "tests/support/recorded_log.h"
 #include "tests/support/send_request.h"
 
 namespace orn::test {
 namespace {
 
+using testing::AllOf;
+using testing::Contains;
 using testing::HasSubstr;
+using testing::StartsWith;
 
 // The paths of the MAIL and RCPT lines, whatever the blanks around them.
 std::vector<std::string> Paths(const std::string& envelope) {
@@ -114,18 +118,29 @@ TEST(SendSMTPMailRecipients, EveryNamedRecipientGetsARcptAndStaysInTheHeader) {
     }
 }
 
-// An address that the engine would write in a form that it reads back otherwise fails the send before any data.
+// Where the library cannot write what a field names so that it reads back the same, the send fails before any data,
+// and the logging module learns why.
 TEST(SendSMTPMailRecipients, AnAddressThatWouldNotReadBackFailsTheSend) {
+    const struct {
+        std::string Name, Field;
+    } cases[] = {
+        {"a closing bracket for an opening one", "To: a@example.org, \"Meier; Hans\" >m@example.org>\r\n"},
+        {"an angle address that nothing closes", "To: <a@x.example, b@x.example\r\n"},
+    };
+    TRecordedLog log;
     const TLoadedDll dll;
     TLoopbackSmtpServer server;
-    TSendRequest request;
-    request.Port = server.Port();
-    request.Mail =
-        "From: anna@example.org\r\nTo: a@example.org, \"Meier; Hans\" >m@example.org>\r\n"
-        "Subject: unreadable\r\n\r\nText\r\n";
-    EXPECT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_FAILED);
-    for (const TSmtpSession& session : server.TakeSessions()) EXPECT_FALSE(session.DataEnded);
-    EXPECT_FALSE(dll.Messages().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSendRequest request;
+        request.Port = server.Port();
+        request.Mail = "From: anna@example.org\r\n" + c.Field + "Subject: unreadable\r\n\r\nText\r\n";
+        EXPECT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_FAILED);
+        for (const TSmtpSession& session : server.TakeSessions()) EXPECT_FALSE(session.DataEnded);
+        EXPECT_THAT(log.Take(), Contains(AllOf(StartsWith("SendException|"),
+                                               HasSubstr("Mail message assembly failed with error 1"))));
+        ORN_EXPORT(dll, DeleteDLLMessages)();
+    }
 }
 
 // Dovecot's submission service in its default setup holds to RFC 5321's grammar of MAIL and RCPT, which allows no
