@@ -93,7 +93,12 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             } else if (const size_t end = words.End(i, kind); end != s.npos) {
                 j = end;
             }
-            while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;
+            // An opener that can no longer open is part of the atom, so that a run of them is one atom.
+            const auto ends = [&](char16_t x) {
+                return std::u16string_view(u"\"(<,;:").find(x) != std::u16string_view::npos &&
+                       !(x == u'"' && quoteOpen) && !(x == u'(' && commentOpen);
+            };
+            while (j < s.size() && !IsBlank(s[j]) && !ends(s[j])) ++j;
             token.text = s.substr(i, j - i);
             i = j;
         }
