@@ -25,6 +25,20 @@ bool ValidAddress(std::u16string_view address) {
     return !quoted;
 }
 
+// The address as a reader finds it in `text`, empty unless the text holds exactly one address and nothing amiss.
+std::u16string ReadAddress(std::u16string_view text) {
+    TMailAddressList list;
+    if (list.Parse(text) != 0 || list.Count() != 1 || list.GroupsCount() != 0) return {};
+    return list.GetAddress(0)->Address();
+}
+
+// Whether the address, written in angle brackets or bare, reads back as itself, or as what the address reads as
+// (`"john"@x.de` comes back as john@x.de). `"Meier" <>m@x.de>>` would come back as >m@x.de.
+bool ReadsBack(const std::u16string& address, bool angled) {
+    const std::u16string back = ReadAddress(angled ? u"<" + address + u">" : address);
+    return !back.empty() && (back == address || back == ReadAddress(address));
+}
+
 }  // namespace
 
 // ---- TMailAddress ----
@@ -199,6 +213,8 @@ TMimeResult TMailAddressList::Assemble(std::u16string_view FieldName, std::strin
         // An address must be plain ASCII without controls; one that is not fails the writing, and a control in it
         // becomes a blank, so that a failed assembly never carries a header line of the caller's making.
         if (!ValidAddress(address.Address())) result = 1;
+        // Nor may an address go out in a form that readers, this engine among them, take for another address.
+        if (address.IsAddress() && !ReadsBack(address.Address(), address.IsAlias() || returnPath)) result = 1;
         std::u16string text = address.Address();
         for (char16_t& c : text) {
             if (c < 0x20) c = u' ';

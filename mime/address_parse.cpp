@@ -19,11 +19,14 @@ struct TToken {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address.
+// Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address. A quote
+// or parenthesis that nothing closes is an ordinary character, so that the addresses after it are still found. Once
+// one was left open, the later ones of its kind are taken so at once: no later quote could close, and a run of
+// parentheses stays linear.
 std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
     std::vector<TToken> tokens;
     TEncodedWordScanner<char16_t> words(s);
-    bool blank = false;
+    bool blank = false, quoteOpen = false, commentOpen = false;
     for (size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
         if (IsBlank(c)) {
@@ -33,16 +36,20 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
         }
         TToken token{TTokenKind::Atom, u"", blank};
         blank = false;
-        if (c == u'"') {
+        bool ordinary = false;  // an opener without its closer
+        if (c == u'"' && !quoteOpen) {
             token.kind = TTokenKind::Quoted;
             size_t j = i + 1;
             for (; j < s.size() && s[j] != u'"'; ++j) {
                 if (s[j] == u'\\' && j + 1 < s.size()) ++j;
                 token.text += s[j];
             }
-            if (j >= s.size()) malformed = true;
-            i = j + 1;
-        } else if (c == u'(') {
+            if (j >= s.size()) {
+                malformed = quoteOpen = ordinary = true;
+            } else {
+                i = j + 1;
+            }
+        } else if (c == u'(' && !commentOpen) {
             token.kind = TTokenKind::Comment;
             int depth = 1;
             size_t j = i + 1;
@@ -55,8 +62,11 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
                 if (s[j] == u')' && --depth == 0) break;
                 token.text += s[j];
             }
-            if (j >= s.size()) malformed = true;
-            i = j + 1;
+            if (j >= s.size()) {
+                malformed = commentOpen = ordinary = true;
+            } else {
+                i = j + 1;
+            }
         } else if (c == u'<') {
             token.kind = TTokenKind::Angle;
             size_t j = i + 1;
@@ -71,11 +81,24 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             token.kind = c == u',' ? TTokenKind::Comma : c == u';' ? TTokenKind::Semicolon : TTokenKind::Colon;
             ++i;
         } else {
+            ordinary = true;
+        }
+        if (ordinary) {
+            token.kind = TTokenKind::Atom;
             size_t j = i;
             // An encoded word may hold characters that end atoms elsewhere.
             TEncodedWordKind kind;
-            if (const size_t end = words.End(i, kind); end != s.npos) j = end;
-            while (j < s.size() && !IsBlank(s[j]) && std::u16string_view(u"\"(<,;:").find(s[j]) == s.npos) ++j;
+            if (c == u'"' || c == u'(') {
+                ++j;
+            } else if (const size_t end = words.End(i, kind); end != s.npos) {
+                j = end;
+            }
+            // An opener that can no longer open is part of the atom, so that a run of them is one atom.
+            const auto ends = [&](char16_t x) {
+                return std::u16string_view(u"\"(<,;:").find(x) != std::u16string_view::npos &&
+                       !(x == u'"' && quoteOpen) && !(x == u'(' && commentOpen);
+            };
+            while (j < s.size() && !IsBlank(s[j]) && !ends(s[j])) ++j;
             token.text = s.substr(i, j - i);
             i = j;
         }
@@ -89,6 +112,9 @@ struct TItem {
     std::vector<const TToken*> words;  // atoms and quoted strings, in order
     std::vector<std::u16string> comments;
     const TToken* angle = nullptr;
+    // The words after the angle address, kept as comments, with their place among them: the name of the next address
+    // when another angle address follows.
+    std::vector<std::pair<size_t, const TToken*>> after;
     bool HasAt() const {
         return std::any_of(words.begin(), words.end(), [](const TToken* t) {
             return t->kind == TTokenKind::Atom && t->text.find(u'@') != std::u16string::npos;
@@ -234,6 +260,7 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
             case TTokenKind::Quoted:
                 if (item.angle) {
                     // Text after an angle address starts no new address; keep it as a comment.
+                    item.after.emplace_back(item.comments.size(), &token);
                     item.comments.push_back(token.text);
                 } else {
                     item.words.push_back(&token);
@@ -243,7 +270,18 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
                 item.comments.push_back(token.text);
                 break;
             case TTokenKind::Angle:
-                if (!item.angle) item.angle = &token;
+                if (item.angle) {
+                    // A second angle address starts the next address: programs that join "Name <address>" entries
+                    // with blanks or line breaks write no comma between them. The words between are its name.
+                    std::vector<const TToken*> name;
+                    for (auto it = item.after.rbegin(); it != item.after.rend(); ++it) {
+                        item.comments.erase(item.comments.begin() + static_cast<std::ptrdiff_t>(it->first));
+                        name.insert(name.begin(), it->second);
+                    }
+                    finish();
+                    item.words = std::move(name);
+                }
+                item.angle = &token;
                 break;
             case TTokenKind::Comma:
                 // A comma always ends the current address (`root,c@x.de` is two items).

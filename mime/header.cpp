@@ -8,6 +8,20 @@
 
 namespace orn {
 
+namespace {
+
+// The list that a field still held as text names, or nothing for a field that names nobody, such as
+// `From: Buchhaltung`: that one stays as the sender wrote it.
+std::unique_ptr<TMailAddressList> ListOfField(const TMimeHeaderField& field, std::u16string_view Name) {
+    auto list = std::make_unique<TMailAddressList>();
+    list->Parse(Widen(field.Body()));
+    if (list->TotalCount() == 0 && list->GroupsCount() == 0 && !Trim(field.Body()).empty()) return nullptr;
+    list->SetFieldName(std::u16string(Name));
+    return list;
+}
+
+}  // namespace
+
 // ---- TMimeHeader ----
 
 void TMimeHeader::Clear() {
@@ -107,13 +121,32 @@ TMailAddressList* TMimeHeader::GetMailAddressList(std::u16string_view Name, int3
     for (const auto& list : fAddressList) {
         if (SameTextWide(list->FieldName(), Name) && Index-- == 0) return list.get();
     }
-    TMimeHeaderField* field = GetField(Name, Index);
-    if (!field) return nullptr;
-    auto list = std::make_unique<TMailAddressList>();
-    list->Parse(Widen(field->Body()));
-    list->SetFieldName(std::u16string(Name));
-    DeleteField(Name, Index);
-    return AddMailAddressList(std::move(list));
+    for (int32_t i = 0; TMimeHeaderField* field = GetField(Name, i); ++i) {
+        auto list = ListOfField(*field, Name);
+        if (!list || Index-- > 0) continue;
+        DeleteField(Name, i);
+        return AddMailAddressList(std::move(list));
+    }
+    return nullptr;
+}
+
+std::vector<TMailAddressList*> TMimeHeader::GetMailAddressLists(std::u16string_view Name) {
+    std::vector<TMailAddressList*> lists;
+    for (const auto& list : fAddressList) {
+        if (SameTextWide(list->FieldName(), Name)) lists.push_back(list.get());
+    }
+    // In one walk, as GetMailAddressList would turn them into lists one by one.
+    std::vector<std::unique_ptr<TMimeHeaderField>> kept;
+    for (auto& field : fHeaderFields) {
+        auto list = SameTextWide(field->Name(), Name) ? ListOfField(*field, Name) : nullptr;
+        if (list) {
+            lists.push_back(AddMailAddressList(std::move(list)));
+        } else {
+            kept.push_back(std::move(field));
+        }
+    }
+    fHeaderFields = std::move(kept);
+    return lists;
 }
 
 void TMimeHeader::DeleteMailAddressList(int32_t Index) {
@@ -155,7 +188,9 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
         if (fParseAddresses && IsAddressField(field->Name())) {
             auto list = std::make_unique<TMailAddressList>();
             list->SetFieldName(field->Name());
-            if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0) {
+            // A field that names nobody stays too: `From: Buchhaltung` is still what the sender wrote.
+            if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0 &&
+                (list->TotalCount() > 0 || list->GroupsCount() > 0 || Trim(field->Body()).empty())) {
                 fAddressList.push_back(std::move(list));
                 continue;
             }

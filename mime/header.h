@@ -123,6 +123,8 @@ public:
     TMailAddressList* GetMailAddressList(int32_t Index) const;
     // A field of that name still held as text is parsed into a list on the way.
     TMailAddressList* GetMailAddressList(std::u16string_view Name, int32_t Index = 0);
+    // Every list of that name, one for each field: a mail may repeat a field, and every reader shows them all.
+    std::vector<TMailAddressList*> GetMailAddressLists(std::u16string_view Name);
     void DeleteMailAddressList(int32_t Index);
     void DeleteMailAddressList(std::u16string_view Name, int32_t Index = 0);
 

@@ -133,6 +133,12 @@ TMailAddressList* TMimeMessage::AddressList(std::u16string_view Name) {
     return header->AddMailAddressList(std::move(list));
 }
 
+std::vector<TMailAddressList*> TMimeMessage::AddressLists(std::u16string_view Name) {
+    // The getter makes the first list when there is none, so the answer is never empty with a main part.
+    if (!AddressList(Name)) return {};
+    return fMainPart->Header()->GetMailAddressLists(Name);
+}
+
 void TMimeMessage::SetAddressList(std::u16string_view Name, std::unique_ptr<TMailAddressList> Value) {
     if (!fMainPart || !Value) return;
     TMimeHeader* header = fMainPart->Header();

@@ -101,6 +101,8 @@ public:
 
     // Address lists; a getter always gives a list the header owns (nothing without main part).
     TMailAddressList* AddressList(std::u16string_view Name);
+    // Every list of that name, the getter's first; more than one when the mail repeats the field.
+    std::vector<TMailAddressList*> AddressLists(std::u16string_view Name);
     void SetAddressList(std::u16string_view Name, std::unique_ptr<TMailAddressList> Value);
     TMailAddressList* From() { return AddressList(u"From"); }
     TMailAddressList* Sender() { return AddressList(u"Sender"); }

@@ -31,7 +31,10 @@ void TSmtpProtocolClient::Send(TMimeMessage& Message) {
     std::u16string mailFrom = FirstAddress(Message.Sender());
     if (mailFrom.empty()) mailFrom = FirstAddress(Message.From());
     TStringList recipients;
-    for (TMailAddressList* list : {Message.To_(), Message.CC(), Message.BCC()}) CollectAddresses(list, recipients);
+    // Every field of a name counts: programs that join strings write two To fields as often as one.
+    for (const auto name : {u"To", u"CC", u"BCC"}) {
+        for (const TMailAddressList* list : Message.AddressLists(name)) CollectAddresses(list, recipients);
+    }
     if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
 
     // In blocks: a large mail grown in one string would need room for twice its size while it grows.
@@ -59,7 +62,9 @@ void TSmtpProtocolClient::Send(TStream& Message) {
     const std::u16string mailFrom = originators->GetAddressFromAll(0)->Address();
 
     TStringList recipients;
-    for (const auto name : {u"To", u"Cc", u"Bcc"}) CollectAddresses(header.GetMailAddressList(name), recipients);
+    for (const auto name : {u"To", u"Cc", u"Bcc"}) {
+        for (const TMailAddressList* list : header.GetMailAddressLists(name)) CollectAddresses(list, recipients);
+    }
     if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
     Send(mailFrom, recipients, Message);
 }

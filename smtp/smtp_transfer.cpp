@@ -46,7 +46,8 @@ std::u16string TSmtpProtocolClient::DSNReturnTypeToString() const {
 }
 
 std::u16string TSmtpProtocolClient::RcptLine(const std::u16string& recipient) {
-    std::u16string line = u"RCPT TO: <" + recipient + u">";
+    // No blank after the colon, as in MAIL FROM: the grammar allows none, and strict servers refuse one.
+    std::u16string line = u"RCPT TO:<" + recipient + u">";
     if (!FExtDSNSupported) return line;
     TDsnOptions options = DSNOptions;
     if (OnDSNOptions) OnDSNOptions(*this, recipient, options);
@@ -99,7 +100,8 @@ void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& 
     const int64_t Total = static_cast<int64_t>(header.Bytes.size()) + Message.Size() - Message.Position();
 
     try {
-        std::u16string mailFrom = u"MAIL FROM: <" + std::u16string(MailFrom) + u">";
+        // The path follows the colon at once; strict servers refuse a blank between them.
+        std::u16string mailFrom = u"MAIL FROM:<" + std::u16string(MailFrom) + u">";
         if (FExtSizeSupported) mailFrom += u" SIZE=" + IntToStr(Total);
         if (FExtDSNSupported) mailFrom += u" RET=" + DSNReturnTypeToString() + u" ENVID=" + GenerateEnvID(RcptTo);
         SendEnvelope(mailFrom, RcptTo);
@@ -142,7 +144,7 @@ void TSmtpProtocolClient::SendBinaryChunk(std::string_view bytes, bool last) {
 void TSmtpProtocolClient::SendBinary(std::u16string_view MailFrom, const TStringList& RcptTo, TStream& Message) {
     FSendBuffer.clear();
     try {
-        std::u16string mailFrom = u"MAIL FROM: <" + std::u16string(MailFrom) + u"> BODY=BINARYMIME";
+        std::u16string mailFrom = u"MAIL FROM:<" + std::u16string(MailFrom) + u"> BODY=BINARYMIME";
         if (FExtDSNSupported) mailFrom += u" RET=" + DSNReturnTypeToString() + u" ENVID=" + GenerateEnvID(RcptTo);
         SendEnvelope(mailFrom, RcptTo);
 

@@ -58,12 +58,13 @@ void LogAssigning(std::u16string_view field) { Log(lmtProgress, u"%0:s wird zuge
 
 bool CopyRecipientsAndHeadings(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
     bool complete = true;
+    // Every field of a name counts, as every reader shows a repeated To or Cc field.
     LogAssigning(u"Empfänger");
-    complete &= CopySender(ASource.To_(), ATarget);
+    for (const TMailAddressList* list : ASource.AddressLists(u"To")) complete &= CopySender(list, ATarget);
     LogAssigning(u"CarbonCopy");
-    complete &= CopyCarbonCopy(ASource.CC(), ATarget);
+    for (const TMailAddressList* list : ASource.AddressLists(u"CC")) complete &= CopyCarbonCopy(list, ATarget);
     LogAssigning(u"BlindCarbonCopy");
-    complete &= CopyBlindCarbonCopy(ASource.BCC(), ATarget);
+    for (const TMailAddressList* list : ASource.AddressLists(u"BCC")) complete &= CopyBlindCarbonCopy(list, ATarget);
     LogAssigning(u"Betreff");
     ATarget.SetSubject(ASource.Subject());
     LogAssigning(u"Lesebestätigungssteuerung");
@@ -75,9 +76,9 @@ bool CopyRecipientsAndHeadings(TOrnMailMessage& ASource, mapi::TMapiMailMessage&
 
 bool CopyAdressDataToRapwareMessage(TOrnMailMessage& ASource, mapi::TMapiMailMessage& ATarget) {
     return Logged(kClass, u"CopyAdressDataToRapwareMessage", false, [&] {
-        for (const auto& [kind, list] : {std::pair{mapi::rtTo, ASource.To_()}, std::pair{mapi::rtCC, ASource.CC()},
-                                         std::pair{mapi::rtBCC, ASource.BCC()}}) {
-            AddAddresses(list, kind, ATarget, false);
+        for (const auto& [kind, name] :
+             {std::pair{mapi::rtTo, u"To"}, std::pair{mapi::rtCC, u"CC"}, std::pair{mapi::rtBCC, u"BCC"}}) {
+            for (const TMailAddressList* list : ASource.AddressLists(name)) AddAddresses(list, kind, ATarget, false);
         }
         return true;
     });

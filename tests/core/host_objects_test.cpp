@@ -55,7 +55,7 @@ TEST_F(HostObjects, SmtpFailuresAreTheirClassesWithTheirCodes) {
          {{"RCPT", "550 5.1.1 No such user"}},
          ordinary,
          PackErrorLine("ECommandClientError < ESecurityPackError < Exception < TObject",
-                       "Unaccepted server reply for command RCPT TO: <bert@example.com>", 0x28801, 550)},
+                       "Unaccepted server reply for command RCPT TO:<bert@example.com>", 0x28801, 550)},
         {"a mail without recipients",
          {},
          "From: anna@example.org\r\nSubject: Hello\r\n\r\nHello\r\n",

@@ -58,8 +58,8 @@ std::string LongSubject(size_t size) {
            "\r\n\r\nText\r\n";
 }
 
-std::string Brackets(size_t size) {
-    return "From: anna@example.org\r\nTo: " + std::string(size, '<') + "\r\nSubject: Klammern\r\n\r\nText\r\n";
+std::string Brackets(size_t size, char bracket = '<') {
+    return "From: anna@example.org\r\nTo: " + std::string(size, bracket) + "\r\nSubject: Klammern\r\n\r\nText\r\n";
 }
 
 TEST(HostileMail, IsRefusedOrSentInSecondsAndTheNextMailGoesOut) {
@@ -74,6 +74,7 @@ TEST(HostileMail, IsRefusedOrSentInSecondsAndTheNextMailGoesOut) {
         {"30,000 RFC 2231 sections in reverse order", [] { return ReversedSections(30000); }},
         {"a subject of 1 MB", [] { return LongSubject(1 << 20); }},
         {"1 MB of opening brackets in an address field", [] { return Brackets(1 << 20); }},
+        {"1 MB of parentheses in an address field", [] { return Brackets(1 << 20, '('); }},
     };
     const TLoadedDll dll;
     TLoopbackSmtpServer server;

@@ -41,16 +41,17 @@ public:
 
     // The mail that holds `marker`, once it has arrived.
     std::string Arrived(const std::string& marker) const { return Find(marker, ".eml"); }
-    // What Python's email package read in the mail whose summary holds `marker` (see mail_servers.py), the mail, and
-    // the envelope that Postfix handed on: the MAIL line and the RCPT lines, one a line.
+    // What Python's email package read in the mail whose summary holds `marker` (see mail_servers.py), the mail, the
+    // envelope that Postfix handed on (the MAIL line and the RCPT lines, one a line), and the addresses that Python
+    // read in each address field.
     struct TArrival {
-        std::string Summary, Mail, Envelope;
+        std::string Summary, Mail, Envelope, People;
     };
     TArrival ArrivalOf(const std::string& marker) const {
         const std::string summary = Find(marker, ".summary");
         if (summary.empty()) return {};
         const std::string name = "mail/" + std::to_string(FFound);
-        return {summary, Read(name + ".eml"), Read(name + ".envelope")};
+        return {summary, Read(name + ".eml"), Read(name + ".envelope"), Read(name + ".people")};
     }
 
     // Postfix's log lines of one listener, as "postfix/KIND-NAME/...".

@@ -58,7 +58,7 @@ TEST(SendSMTPMail, LogsEveryStepOfASuccessfulSend) {
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_THAT(sessions[0].Commands,
                 ElementsAre("EHLO example.org", "AUTH PLAIN YW5uYQBhbm5hAFNlc2FtLTA4MTU=",
-                            "MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>", "DATA", "QUIT"));
+                            "MAIL FROM:<anna@example.org>", "RCPT TO:<bert@example.com>", "DATA", "QUIT"));
     EXPECT_THAT(sessions[0].Mail(), HasSubstr("\r\nSubject: Hello\r\n"));
 
     // The frame's own chapters are its business; from the dispatcher's chapter on, every line counts.
@@ -152,8 +152,8 @@ TEST(SendSMTPMail, FailuresGiveMinusOne) {
         r.Password = kPassword;
     };
     const std::string ehlo = "EHLO example.org",
-                      plain = "AUTH PLAIN YW5uYQBhbm5hAFNlc2FtLTA4MTU=", mail = "MAIL FROM: <anna@example.org>",
-                      rcpt = "RCPT TO: <bert@example.com>";
+                      plain = "AUTH PLAIN YW5uYQBhbm5hAFNlc2FtLTA4MTU=", mail = "MAIL FROM:<anna@example.org>",
+                      rcpt = "RCPT TO:<bert@example.com>";
     const std::vector<TCase> cases = {
         {"greeting refused", {{"greeting", "554 go away"}}, nullptr, {"QUIT"}},
         {"hang-up instead of the greeting", {{"greeting", ""}}, nullptr, {}},
@@ -358,7 +358,7 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
             // Every recipient, the blind copy's too; Postfix passes the DSN parameters on.
             for (const std::string recipient :
                  {"bert@example.com", "joerg@example.de", "carla@example.net", "dora@example.net"}) {
-                EXPECT_THAT(arrival.Envelope, HasSubstr("RCPT TO: <" + recipient + "> NOTIFY=NEVER\n"));
+                EXPECT_THAT(arrival.Envelope, HasSubstr("RCPT TO:<" + recipient + "> NOTIFY=NEVER\n"));
             }
             // Postfix notes in its Received field whether the login came under TLS, and logs the mechanism.
             EXPECT_THAT(arrival.Mail, HasSubstr(kind == "none" ? "with ESMTPA" : "with ESMTPSA"));

@@ -42,9 +42,9 @@ TOrnMailGenericAccount Account() {
 
 // The server's part of a mail that goes through, after the greeting.
 TDialogue Delivery() {
-    return {C("MAIL FROM: <anna@example.org>"),
+    return {C("MAIL FROM:<anna@example.org>"),
             S("250 ok"),
-            C("RCPT TO: <bert@example.com>"),
+            C("RCPT TO:<bert@example.com>"),
             S("250 ok"),
             C("DATA"),
             S("354 go"),
@@ -84,12 +84,12 @@ TEST(SmtpDispatcher, AccountToClient) {
         {"address without @: the local host name", [](auto& account) { account.FMailAdress = u"anna"; },
          TDialogue{S("220 hi"), C("EHLO localhost.test"), S("250 hi")} + Delivery(), true, "mail.example.org:2525"},
         {"recipient refused: RSET, then QUIT", nullptr,
-         TDialogue{S("220 hi"), C("EHLO example.org"), S("250 hi"), C("MAIL FROM: <anna@example.org>"), S("250 ok"),
-                   C("RCPT TO: <bert@example.com>"), S("550 unknown"), C("RSET"), S("250 ok"), C("QUIT"), S("221 bye")},
+         TDialogue{S("220 hi"), C("EHLO example.org"), S("250 hi"), C("MAIL FROM:<anna@example.org>"), S("250 ok"),
+                   C("RCPT TO:<bert@example.com>"), S("550 unknown"), C("RSET"), S("250 ok"), C("QUIT"), S("221 bye")},
          false, "mail.example.org:2525"},
         {"hang-up at the end of the data", nullptr,
-         TDialogue{S("220 hi"), C("EHLO example.org"), S("250 hi"), C("MAIL FROM: <anna@example.org>"), S("250 ok"),
-                   C("RCPT TO: <bert@example.com>"), S("250 ok"), C("DATA"), S("354 go"), Data(""), test::kHangUp},
+         TDialogue{S("220 hi"), C("EHLO example.org"), S("250 hi"), C("MAIL FROM:<anna@example.org>"), S("250 ok"),
+                   C("RCPT TO:<bert@example.com>"), S("250 ok"), C("DATA"), S("354 go"), Data(""), test::kHangUp},
          false, "mail.example.org:2525"},
         {"a MAPI account is refused before connecting",
          [](auto& account) { account.FProtocolKind = ums_Simple; },

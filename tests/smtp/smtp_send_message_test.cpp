@@ -52,9 +52,9 @@ TRun Deliver(Work&& work, size_t recipients = 5) {
     return run;
 }
 
-const std::vector<std::string> kEnvelope = {"MAIL FROM: <office@example.org>", "RCPT TO: <bert@example.com>",
-                                            "RCPT TO: <carl@example.net>",     "RCPT TO: <dora@example.net>",
-                                            "RCPT TO: <fred@example.com>",     "RCPT TO: <eve@example.net>"};
+const std::vector<std::string> kEnvelope = {"MAIL FROM:<office@example.org>", "RCPT TO:<bert@example.com>",
+                                            "RCPT TO:<carl@example.net>",     "RCPT TO:<dora@example.net>",
+                                            "RCPT TO:<fred@example.com>",     "RCPT TO:<eve@example.net>"};
 
 TEST(SmtpSendMessage, MessageGivesEnvelopeWithGroupMembers) {
     TMimeMessage message(true, u"");
@@ -73,7 +73,7 @@ TEST(SmtpSendMessage, MessageWithoutOriginatorHasEmptyReversePath) {
     TAnsiStringMIMEStream source{std::string("To: bert@example.com\r\n\r\nx\r\n")};
     ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
     const TRun run = Deliver([&](TSmtpProtocolClient& client) { client.Send(message); });
-    EXPECT_EQ(run.Envelope, (std::vector<std::string>{"MAIL FROM: <>", "RCPT TO: <bert@example.com>"}));
+    EXPECT_EQ(run.Envelope, (std::vector<std::string>{"MAIL FROM:<>", "RCPT TO:<bert@example.com>"}));
 }
 
 TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
@@ -83,6 +83,33 @@ TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
     EXPECT_EQ(run.Envelope, kEnvelope);
     EXPECT_TRUE(run.Data.starts_with("Sender: office@example.org\r\nFrom: Anna <anna@example.org>\r\nTo: friends:"));
     EXPECT_EQ(run.Data.find("eve@example.net"), std::string::npos);
+}
+
+// A mail may repeat a field; every field of a name counts, in the order of the header, in both forms that find the
+// envelope in the mail.
+TEST(SmtpSendMessage, EveryFieldOfANameGivesRecipients) {
+    const std::string mail =
+        "From: anna@example.org\r\nTo: one@example.com\r\nCc: c1@example.com\r\nTo: two@example.com\r\n"
+        "CC: c2@example.com\r\nBcc: b1@example.com\r\nbcc: b2@example.com\r\nSubject: Hi\r\n\r\nHello\r\n";
+    const std::vector<std::string> envelope = {"MAIL FROM:<anna@example.org>", "RCPT TO:<one@example.com>",
+                                               "RCPT TO:<two@example.com>",    "RCPT TO:<c1@example.com>",
+                                               "RCPT TO:<c2@example.com>",     "RCPT TO:<b1@example.com>",
+                                               "RCPT TO:<b2@example.com>"};
+    TMimeMessage message(true, u"");
+    TAnsiStringMIMEStream source{std::string(mail)};
+    ASSERT_EQ(message.ParseMessage(&source, u"", u"", mpoStoreStream | mpoLoadData | mpoCalcDataSize), 0);
+    const TRun parsed = Deliver([&](TSmtpProtocolClient& client) { client.Send(message); }, 6);
+    EXPECT_EQ(parsed.Envelope, envelope);
+    // The header keeps both To and both Cc fields.
+    EXPECT_NE(parsed.Data.find("To: one@example.com\r\n"), std::string::npos) << parsed.Data;
+    EXPECT_NE(parsed.Data.find("To: two@example.com\r\n"), std::string::npos) << parsed.Data;
+    EXPECT_NE(parsed.Data.find("CC: c2@example.com\r\n"), std::string::npos) << parsed.Data;
+    EXPECT_EQ(parsed.Data.find("b2@example.com"), std::string::npos) << parsed.Data;
+
+    TMemoryStream stream{TSharedBytes(std::string(mail))};
+    const TRun streamed = Deliver([&](TSmtpProtocolClient& client) { client.Send(stream); }, 6);
+    EXPECT_EQ(streamed.Envelope, envelope);
+    EXPECT_EQ(streamed.Data.find("b2@example.com"), std::string::npos) << streamed.Data;
 }
 
 // A message built by a component of the caller's own: the envelope comes from the text it writes.
@@ -106,8 +133,7 @@ TEST(SmtpSendMessage, SimpleMessageAndLinesGoAsTheyAreWritten) {
         },
         1);
     EXPECT_EQ(lines.ErrorCode, 0);
-    EXPECT_EQ(lines.Envelope,
-              (std::vector<std::string>{"MAIL FROM: <anna@example.org>", "RCPT TO: <bert@example.com>"}));
+    EXPECT_EQ(lines.Envelope, (std::vector<std::string>{"MAIL FROM:<anna@example.org>", "RCPT TO:<bert@example.com>"}));
     EXPECT_EQ(lines.Data, "Subject: Hi\r\n\r\n..\r\n.\r\n");
 }
 

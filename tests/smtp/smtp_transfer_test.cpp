@@ -28,9 +28,9 @@ TDialogue Session(std::vector<std::string> extensions) {
 }
 
 const TDialogue kQuit{C("QUIT"), S("221 bye")};
-const TDialogue kEnvelope{C("MAIL FROM: <anna@example.org>"),
+const TDialogue kEnvelope{C("MAIL FROM:<anna@example.org>"),
                           S("250 ok"),
-                          C("RCPT TO: <bert@example.com>"),
+                          C("RCPT TO:<bert@example.com>"),
                           S("250 ok"),
                           C("DATA"),
                           S("354 go")};
@@ -134,15 +134,15 @@ TEST(SmtpTransfer, EnvelopeParameters) {
     Check({
         {"SIZE and DSN by default", kSimple,
          Session({"SIZE 1000", "DSN"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> SIZE=55 RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
-                       C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"), C("DATA"), S("354 go"),
+             TDialogue{C("MAIL FROM:<anna@example.org> SIZE=55 RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                       C("RCPT TO:<bert@example.com> NOTIFY=NEVER"), S("250 ok"), C("DATA"), S("354 go"),
                        Data(kSimpleData), S("250 queued")} +
              kQuit},
         {"notify options and xtext in ORCPT",
          kSimple,
          Session({"DSN"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> RET=FULL ENVID=fixedEnvelopeId1"), S("250 ok"),
-                       C("RCPT TO: <b+x=y@example.com> NOTIFY=SUCCESS,DELAY "
+             TDialogue{C("MAIL FROM:<anna@example.org> RET=FULL ENVID=fixedEnvelopeId1"), S("250 ok"),
+                       C("RCPT TO:<b+x=y@example.com> NOTIFY=SUCCESS,DELAY "
                          "ORCPT=rfc822;b+2Bx+3Dy@example.com"),
                        S("251 forwarded"), C("DATA"), S("354 go"), Data(kSimpleData), S("250 queued")} +
              kQuit,
@@ -157,7 +157,7 @@ TEST(SmtpTransfer, EnvelopeParameters) {
         {"empty reverse path",
          kSimple,
          Session({}) +
-             TDialogue{C("MAIL FROM: <>"), S("250 ok"), C("RCPT TO: <bert@example.com>"), S("250 ok"), C("DATA"),
+             TDialogue{C("MAIL FROM:<>"), S("250 ok"), C("RCPT TO:<bert@example.com>"), S("250 ok"), C("DATA"),
                        S("354 go"), Data(kSimpleData), S("250 queued")} +
              kQuit,
          nullptr,
@@ -166,12 +166,12 @@ TEST(SmtpTransfer, EnvelopeParameters) {
          u""},
         {"a line break in an address is refused, then RSET",
          kSimple,
-         Session({}) + TDialogue{C("MAIL FROM: <anna@example.org>"), S("250 ok"), C("RSET"), S("250 ok")} + kQuit,
+         Session({}) + TDialogue{C("MAIL FROM:<anna@example.org>"), S("250 ok"), C("RSET"), S("250 ok")} + kQuit,
          nullptr,
          kErrorInvalidCommand,
          {},
          u"anna@example.org",
-         {u"bert@example.com>\r\nRCPT TO: <eve@example.net"}},
+         {u"bert@example.com>\r\nRCPT TO:<eve@example.net"}},
     });
 }
 
@@ -179,16 +179,16 @@ TEST(SmtpTransfer, RefusalsAreFollowedByRset) {
     Check({
         {"recipient refused", kSimple,
          Session({}) +
-             TDialogue{C("MAIL FROM: <anna@example.org>"), S("250 ok"), C("RCPT TO: <bert@example.com>"),
+             TDialogue{C("MAIL FROM:<anna@example.org>"), S("250 ok"), C("RCPT TO:<bert@example.com>"),
                        S("550 no such user"), C("RSET"), S("250 ok")} +
              kQuit,
          nullptr, kErrorUnacceptedReply, u"550 no such user\r\n"},
         {"sender refused", kSimple,
-         Session({}) + TDialogue{C("MAIL FROM: <anna@example.org>"), S("553 no"), C("RSET"), S("250 ok")} + kQuit,
+         Session({}) + TDialogue{C("MAIL FROM:<anna@example.org>"), S("553 no"), C("RSET"), S("250 ok")} + kQuit,
          nullptr, kErrorUnacceptedReply},
         {"DATA refused", kSimple,
          Session({}) +
-             TDialogue{C("MAIL FROM: <anna@example.org>"), S("250 ok"), C("RCPT TO: <bert@example.com>"), S("250 ok"),
+             TDialogue{C("MAIL FROM:<anna@example.org>"), S("250 ok"), C("RCPT TO:<bert@example.com>"), S("250 ok"),
                        C("DATA"), S("451 later"), C("RSET"), S("250 ok")} +
              kQuit,
          nullptr, kErrorUnacceptedReply},
@@ -207,22 +207,22 @@ TEST(SmtpTransfer, BinaryChunks) {
     Check({
         {"BDAT with BINARYMIME", "Bcc: x@y\r\nTo: b\r\n\r\n.\n",
          Session({"CHUNKING", "BINARYMIME"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"), S("250 ok"),
-                       C("RCPT TO: <bert@example.com>"), S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"), S("250 ok"),
-                       Data("BDAT 2 LAST\r\n.\n"), S("250 ok")} +
+             TDialogue{C("MAIL FROM:<anna@example.org> BODY=BINARYMIME"), S("250 ok"), C("RCPT TO:<bert@example.com>"),
+                       S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"), S("250 ok"), Data("BDAT 2 LAST\r\n.\n"),
+                       S("250 ok")} +
              kQuit,
          binary},
         {"DSN parameters, and no SIZE", "To: b\r\n\r\nx",
          Session({"SIZE 1000", "DSN", "CHUNKING", "BINARYMIME"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
-                       C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"),
+             TDialogue{C("MAIL FROM:<anna@example.org> BODY=BINARYMIME RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                       C("RCPT TO:<bert@example.com> NOTIFY=NEVER"), S("250 ok"), Data("BDAT 9\r\nTo: b\r\n\r\n"),
                        S("250 ok"), Data("BDAT 1 LAST\r\nx"), S("250 ok")} +
              kQuit,
          binary},
         {"an empty message still ends", "",
          Session({"CHUNKING", "BINARYMIME"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"), S("250 ok"),
-                       C("RCPT TO: <bert@example.com>"), S("250 ok"), Data("BDAT 0 LAST\r\n"), S("250 ok")} +
+             TDialogue{C("MAIL FROM:<anna@example.org> BODY=BINARYMIME"), S("250 ok"), C("RCPT TO:<bert@example.com>"),
+                       S("250 ok"), Data("BDAT 0 LAST\r\n"), S("250 ok")} +
              kQuit,
          [](auto& client) {
              client.AllowBinaryMode = true;
@@ -230,10 +230,9 @@ TEST(SmtpTransfer, BinaryChunks) {
          }},
         {"chunk refused", kSimple,
          Session({"CHUNKING", "BINARYMIME"}) +
-             TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"), S("250 ok"),
-                       C("RCPT TO: <bert@example.com>"), S("250 ok"),
-                       Data("BDAT 48\r\nFrom: anna@example.org\r\nTo: bert@example.com\r\n\r\n"), S("552 too big"),
-                       C("RSET"), S("250 ok")} +
+             TDialogue{C("MAIL FROM:<anna@example.org> BODY=BINARYMIME"), S("250 ok"), C("RCPT TO:<bert@example.com>"),
+                       S("250 ok"), Data("BDAT 48\r\nFrom: anna@example.org\r\nTo: bert@example.com\r\n\r\n"),
+                       S("552 too big"), C("RSET"), S("250 ok")} +
              kQuit,
          binary, kErrorUnacceptedReplyCode},
         {"not allowed: DATA", kSimple,
@@ -245,9 +244,9 @@ TEST(SmtpTransfer, PerRecipientNotifyOptions) {
     Check({{"the event changes one recipient's options",
             kSimple,
             Session({"DSN"}) +
-                TDialogue{C("MAIL FROM: <anna@example.org> RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
-                          C("RCPT TO: <bert@example.com> NOTIFY=NEVER"), S("250 ok"),
-                          C("RCPT TO: <boss@example.com> NOTIFY=FAILURE ORCPT=rfc822;boss@example.com"), S("250 ok"),
+                TDialogue{C("MAIL FROM:<anna@example.org> RET=HDRS ENVID=fixedEnvelopeId1"), S("250 ok"),
+                          C("RCPT TO:<bert@example.com> NOTIFY=NEVER"), S("250 ok"),
+                          C("RCPT TO:<boss@example.com> NOTIFY=FAILURE ORCPT=rfc822;boss@example.com"), S("250 ok"),
                           C("DATA"), S("354 go"), Data(kSimpleData), S("250 queued")} +
                 kQuit,
             [](auto& client) {
@@ -286,8 +285,8 @@ TEST(SmtpTransfer, ProgressAndCancel) {
         {"BDAT cancelled after the first block",
          true,
          3,
-         Session({"CHUNKING", "BINARYMIME"}) + TDialogue{C("MAIL FROM: <anna@example.org> BODY=BINARYMIME"),
-                                                         S("250 ok"), C("RCPT TO: <bert@example.com>"), S("250 ok"),
+         Session({"CHUNKING", "BINARYMIME"}) + TDialogue{C("MAIL FROM:<anna@example.org> BODY=BINARYMIME"), S("250 ok"),
+                                                         C("RCPT TO:<bert@example.com>"), S("250 ok"),
                                                          Data("BDAT 14\r\n" + header), S("250 ok"),
                                                          Data("BDAT 1024\r\n" + body.substr(0, 1024)), S("250 ok")},
          {{2514, 0}, {2514, 14}, {2514, 14}, {2514, 1038}}},

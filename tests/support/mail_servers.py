@@ -4,12 +4,14 @@
   mail_servers.py start DIR   makes certificates, a Cyrus SASL user and a Postfix with one listener for each TLS mode
                               and mechanism, a keeper of what Postfix accepts, two relays that cut or gather
                               TLS records, one that notes the server name a client asks for and one that
-                              speaks nothing newer than TLS 1.1;
+                              speaks nothing newer than TLS 1.1, and Dovecot's submission service in its
+                              default setup, which hands what it takes to the keeper too;
                               DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
 Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml, and beside it to
-N.summary what Python's email package reads in it: people, subject, bodies and attachment bytes. Certificates:
+N.summary what Python's email package reads in it: people, subject, bodies and attachment bytes, and to N.people the
+addresses of every address field, repeated ones too. Certificates:
 DIR/ca.pem is the CA that the tests trust; the listeners with faults ("fault" with TLS from the first byte,
 "starttls-fault" with STARTTLS) present a certificate of an unknown CA, one for another host name and one that has
 expired. Each listener logs to DIR/maillog under the name postfix/KIND-NAME, so that a test can see what reached it.
@@ -108,6 +110,76 @@ def make_sasl(d):
     return sasl
 
 
+DOVECOT_HOST = "dovecot.orn.test"
+
+
+def start_dovecot(d, keeper_port):
+    """Dovecot's submission service as it comes, with PLAIN and LOGIN for the test user, on a port of 127.0.0.1;
+    its folders lie below DIR/dovecot. Answers the port. A port that another program took between the choice and
+    Dovecot's start shows in the greeting, and then another is chosen."""
+    base = os.path.join(d, "dovecot")
+    os.makedirs(os.path.join(base, "run"))
+    with open(os.path.join(base, "users"), "w") as f:
+        f.write(f"{USER}:{{PLAIN}}{PASSWORD}::::::\n")
+    for attempt in range(5):
+        port = free_ports(1)[0]
+        with open(os.path.join(base, "dovecot.conf"), "w") as f:
+            f.write(f"""base_dir = {base}/run
+state_dir = {base}/state
+log_path = {base}/dovecot.log
+protocols = submission
+listen = 127.0.0.1
+hostname = {DOVECOT_HOST}
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain login
+default_internal_user = dovecot
+default_login_user = dovenull
+first_valid_uid = 1
+mail_location = maildir:{base}/home/%u/Maildir
+submission_relay_host = 127.0.0.1
+submission_relay_port = {keeper_port}
+passdb {{
+  driver = passwd-file
+  args = {base}/users
+}}
+userdb {{
+  driver = static
+  args = uid=dovecot gid=dovecot home={base}/home/%u
+}}
+service submission-login {{
+  inet_listener submission {{
+    address = 127.0.0.1
+    port = {port}
+  }}
+}}
+""")
+        # The master goes on in the background, so it gets no pipe to hold open. It does not start when the port
+        # was taken meanwhile.
+        with open(os.path.join(base, "start.log"), "a") as log:
+            started = subprocess.run(["dovecot", "-c", os.path.join(base, "dovecot.conf")], stdout=log,
+                                     stderr=log).returncode == 0
+        deadline = time.time() + 30
+        greeting = b""
+        while started and time.time() < deadline:
+            try:
+                with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+                    greeting = s.recv(512)
+                break
+            except OSError:
+                time.sleep(0.1)
+        if DOVECOT_HOST.encode() in greeting:
+            return port
+        stop_dovecot(d)
+    sys.exit(f"Dovecot's submission service did not start; see {base}/start.log and {base}/dovecot.log")
+
+
+def stop_dovecot(d):
+    conf = os.path.join(d, "dovecot", "dovecot.conf")
+    if os.path.exists(conf):
+        subprocess.run(["dovecot", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
 def as_root():
     """Postfix starts as root only; a user who may use sudo without a password gets there that way."""
     if os.geteuid() != 0:
@@ -201,6 +273,7 @@ biff = no
         with open(os.path.join(d, f"relay-{mode}.pid"), "w") as f:
             f.write(str(process.pid))
         servers.append(f"relay {mode} {port}")
+    servers.append(f"dovecot submission {start_dovecot(d, keeper_port)}")
     with open(os.path.join(d, "servers.txt"), "w") as f:
         f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
 
@@ -222,6 +295,7 @@ biff = no
 
 
 def stop(d):
+    stop_dovecot(d)
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -277,6 +351,11 @@ def keep(d, port):
                             f.write(summary(data))
                         except Exception as error:  # the mail stays kept for the test to judge
                             f.write(f"unreadable: {error!r}\n")
+                    with open(path + ".people", "w", encoding="utf-8") as f:
+                        try:
+                            f.write(people(data))
+                        except Exception as error:
+                            f.write(f"unreadable: {error!r}\n")
                     with open(path + ".part", "wb") as f:
                         f.write(data)
                     os.rename(path + ".part", path + ".eml")
@@ -316,6 +395,20 @@ def summary(data):
             text = part.get_content().replace("\r\n", "\n")
             lines.append(f"{part.get_content_type()}: " + text.replace("\n", "\\n"))
     return "\n".join(lines) + "\n"
+
+
+def people(data):
+    """Every From, Sender, To, Cc and Bcc field in the order of the header, one a line as "name: ADDRESSES", with the
+    addresses as Python's email package reads them; a field that appears twice gives two lines."""
+    import email
+    import email.policy
+
+    message = email.message_from_bytes(data, policy=email.policy.default)
+    lines = []
+    for name, value in message.items():
+        if name.lower() in ("from", "sender", "to", "cc", "bcc"):
+            lines.append(f"{name.lower()}: " + ", ".join(str(a) for a in value.addresses))
+    return "".join(line + "\n" for line in lines)
 
 
 def accept_forever(port, serve):
