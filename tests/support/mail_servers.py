@@ -23,6 +23,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 USER, PASSWORD, REALM = "anna", "Geheim-42", "orn.test"
@@ -118,13 +119,14 @@ def start_dovecot(d, keeper_port):
     its folders lie below DIR/dovecot. Answers the port. A port that another program took between the choice and
     Dovecot's start shows in the greeting, and then another is chosen."""
     base = os.path.join(d, "dovecot")
-    os.makedirs(os.path.join(base, "run"))
+    os.makedirs(base)
+    sockets = short_folder(d, "dovecot/run")
     with open(os.path.join(base, "users"), "w") as f:
         f.write(f"{USER}:{{PLAIN}}{PASSWORD}::::::\n")
     for attempt in range(5):
         port = free_ports(1)[0]
         with open(os.path.join(base, "dovecot.conf"), "w") as f:
-            f.write(f"""base_dir = {base}/run
+            f.write(f"""base_dir = {sockets}
 state_dir = {base}/state
 log_path = {base}/dovecot.log
 protocols = submission
@@ -180,6 +182,26 @@ def stop_dovecot(d):
         subprocess.run(["dovecot", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+# Folders that hold the servers' sockets: a socket's path may hold 107 bytes at most, which a build folder deep
+# enough exceeds. Each is a short folder of the machine's temporary folder, named by a link below DIR.
+SHORT_FOLDERS = ["queue", "dovecot/run"]
+
+
+def short_folder(d, name):
+    folder = tempfile.mkdtemp(prefix="orn-mail-servers-")
+    os.chmod(folder, 0o755)
+    os.symlink(folder, os.path.join(d, name))
+    return folder
+
+
+def remove_short_folders(d):
+    for name in SHORT_FOLDERS:
+        link = os.path.join(d, name)
+        if os.path.islink(link):
+            shutil.rmtree(os.readlink(link), ignore_errors=True)
+            os.remove(link)
+
+
 def as_root():
     """Postfix starts as root only; a user who may use sudo without a password gets there that way."""
     if os.geteuid() != 0:
@@ -209,12 +231,12 @@ def start(d):
     with open(os.path.join(d, "keeper.pid"), "w") as f:
         f.write(str(keeper.pid))
 
-    for sub in ("queue", "data"):
-        os.makedirs(os.path.join(d, sub))
+    queue = short_folder(d, "queue")
+    os.makedirs(os.path.join(d, "data"))
     shutil.chown(os.path.join(d, "data"), "postfix")
     with open(os.path.join(conf, "main.cf"), "w") as f:
         f.write(f"""compatibility_level = 3.6
-queue_directory = {d}/queue
+queue_directory = {queue}
 data_directory = {d}/data
 maillog_file_prefixes = {d}
 maillog_file = {d}/maillog
@@ -307,6 +329,7 @@ def stop(d):
             except (ProcessLookupError, ValueError):
                 pass
             os.remove(pid_file)
+    remove_short_folders(d)
 
 
 def keep(d, port):
