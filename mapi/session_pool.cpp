@@ -95,6 +95,7 @@ void TOrnRapwareManager::FinalizeSessions() noexcept {
     // logged on is given up as it stands, with all it holds, as at process exit: it stays in the pool, which is never
     // destroyed.
     std::erase_if(pool.Sessions, [](const TMapiSessionRef& session) { return !session || !session->Active(); });
+    pool.Sessions.shrink_to_fit();
 }
 
 }  // namespace orn
