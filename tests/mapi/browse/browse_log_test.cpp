@@ -375,8 +375,9 @@ TEST_F(BrowseLog, ADateThatNoFileTimeHoldsIsRefused) {
         bool Refused;
     };
     const TCase cases[] = {
-        {45'500.5, false},  {-109'204.5, false}, {2'958'465.25, false},  // early 1601 and late 9999
-        {-109'206.0, true}, {2'958'466.0, true}, {1e300, true},         {std::nan(""), true}, {-INFINITY, true},
+        {45'500.5, false},   {-109'204.5, false}, {2'958'465.25, false},  // early 1601 and late 9999
+        {-109'205.5, false},  // noon of 1 January 1601: before 1899 the time of day counts forward from the day
+        {-109'206.0, true},  {2'958'466.0, true}, {1e300, true},         {std::nan(""), true}, {-INFINITY, true},
     };
     for (const TCase& test : cases) {
         for (const OrnBool utc : {OrnBool{0}, OrnBool{1}}) {
