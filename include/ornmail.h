@@ -242,9 +242,10 @@ typedef struct OrnException OrnException;
  * that a class adds follow it. In an OrnClass:
  *   SelfPointer   the class itself.
  *   ClassName     a short string: a length byte, then that many ASCII characters.
- *   InstanceSize  the object's size in bytes, its first word included.
+ *   InstanceSize  the object's size in bytes, its first word included, and its last word too: there the hosts' run
+ *                 time keeps an object's lock, which is null in each of these objects.
  *   Parent        the address of a word that holds the parent class, whose OrnClass lies before it in turn; null for
- *                 the base object class "TObject" (InstanceSize 4), where every chain ends.
+ *                 the base object class "TObject" (InstanceSize 8), where every chain ends.
  *   the tables    null: no interfaces, no published, managed or automated members, no dynamic methods.
  *   the methods   those of the base object class, which a module may call on any of these objects: Equals is true
  *                 for the object itself only; GetHashCode answers the object's address; ToString stores the class
@@ -284,7 +285,7 @@ typedef struct OrnClass {
  * lie in the two words before its first element. Readers use Count and Items only, and never change or free the
  * list. Its class is "TList<System.string>" < "TEnumerable<System.string>" < "TObject", for the items of a queue
  * "TList<IOrnCodeSiteMessageQueueItemInterface>" < "TEnumerable<IOrnCodeSiteMessageQueueItemInterface>" < "TObject";
- * InstanceSize 12. A list class adds no virtual methods. */
+ * InstanceSize 16, the lock word after Items. A list class adds no virtual methods. */
 typedef struct OrnList {
     const void* VirtualTable;
     int32_t Count;
@@ -297,7 +298,8 @@ typedef struct OrnList {
  *   "EMimeError", "EMimeStreamError", "EMimePartHandlerError", "ESocketError", "ESaslError" < "ESecurityPackError";
  *   "EMapiError" (the MAPI layer), "EConvertError", "EOSError", "EStreamError" < "Exception".
  * "ESecurityPackError" and the classes below it (the errors of the security layer, the MIME engine and the SMTP
- * client) carry ErrorCode and SupplErrorCode, and their InstanceSize is 32; that of the others is 24. */
+ * client) carry ErrorCode and SupplErrorCode, and their InstanceSize is 36, the lock word after SupplErrorCode; that of
+ * the others is 28, the lock word where ErrorCode would be. */
 struct OrnException {
     const void* VirtualTable;
     OrnText Message;
@@ -305,7 +307,7 @@ struct OrnException {
     const OrnException* InnerException; /* null */
     const void* StackInfo;              /* null */
     uint8_t AcquireInnerException;      /* 0 */
-    int32_t ErrorCode;                  /* from here on only when InstanceSize is 32 */
+    int32_t ErrorCode;                  /* from here on only when InstanceSize is 36 */
     int32_t SupplErrorCode;             /* a further code, such as the reply code of a refusing server */
 };
 

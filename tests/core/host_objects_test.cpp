@@ -21,8 +21,10 @@ using testing::IsEmpty;
 using testing::Not;
 using testing::StartsWith;
 
-// What every object answers to the base object class's methods that do not depend on its class.
-const std::string kBaseAnswers = "|equals=1,0|hash=address|safeCall=8000FFFF|newInstance=nil|calls=unchanged";
+// What every object answers to the base object class's methods that do not depend on its class, and what every
+// object shares: an empty lock word at its end, no class tables, and the base object class's size of two words.
+const std::string kBaseAnswers =
+    "|equals=1,0|hash=address|safeCall=8000FFFF|newInstance=nil|calls=unchanged|lock=nil|tables=nil|baseSize=8";
 
 std::string ExceptionLine(const std::string& chain, int size, const std::string& message) {
     return "Exception|" + chain + "|size=" + std::to_string(size) + "|toString=" + message + kBaseAnswers +
@@ -30,7 +32,7 @@ std::string ExceptionLine(const std::string& chain, int size, const std::string&
 }
 
 std::string PackErrorLine(const std::string& chain, const std::string& message, int errorCode, int supplErrorCode) {
-    return ExceptionLine(chain, 32, message) + "|codes=" + std::to_string(errorCode) + "," +
+    return ExceptionLine(chain, 36, message) + "|codes=" + std::to_string(errorCode) + "," +
            std::to_string(supplErrorCode);
 }
 
@@ -98,7 +100,7 @@ TEST_F(HostObjectsOfMapi, AMapiFailureIsAMapiErrorWithoutCodes) {
     EXPECT_EQ(FDll.Ask("GetMapiAccounts", R"({"profileName":"Outlook"})"), R"({"listHelper":[0],"items":[]})");
     const std::vector<std::string> messages = FDll.Messages();
     ASSERT_FALSE(messages.empty());
-    EXPECT_THAT(Objects(FLog), Contains(ExceptionLine("EMapiError < Exception < TObject", 24, messages[0])));
+    EXPECT_THAT(Objects(FLog), Contains(ExceptionLine("EMapiError < Exception < TObject", 28, messages[0])));
 }
 
 TEST_F(HostObjectsOfMapi, TheAccountListIsAListOfTexts) {
@@ -109,7 +111,7 @@ TEST_F(HostObjectsOfMapi, TheAccountListIsAListOfTexts) {
     ASSERT_EQ(objects.size(), 2u);
     const std::string list = "TList<System.string>";
     EXPECT_THAT(objects,
-                Each(StartsWith("List|" + list + " < TEnumerable<System.string> < TObject|size=12|toString=" + list +
+                Each(StartsWith("List|" + list + " < TEnumerable<System.string> < TObject|size=16|toString=" + list +
                                 kBaseAnswers + "|count=26|• PROP_ACCT_ID: 1 |• PROP_ACCT_NAME: anna@example.org|")));
 }
 

@@ -52,7 +52,8 @@ type
     GetBaseException: function(Self: Pointer): Pointer; register;
   end;
 
-  { The hosts' base exception, and the two codes of the security layer's errors after it. }
+  { The hosts' base exception, and the two codes of the security layer's errors after it; the lock word ends each
+    object, after the codes or where ErrorCode would be. }
   PHostException = ^THostException;
   THostException = packed record
     VirtualTable: Pointer;
@@ -64,6 +65,7 @@ type
     Padding: array[0..2] of Byte;
     ErrorCode: LongInt;
     SupplErrorCode: LongInt;
+    Lock: Pointer;
   end;
 
   PHostList = ^THostList;
@@ -79,8 +81,8 @@ type
   end;
 
 const
-  ExceptionSize = 24;
-  ExceptionWithCodesSize = 32;
+  ExceptionSize = 28;
+  ExceptionWithCodesSize = 36;
 
 var
   Lines: array of AnsiString;
@@ -135,6 +137,25 @@ begin
   end;
 end;
 
+{ The class tables (interfaces, published and managed members, dynamic methods) of the class and its parents: a
+  module's run time walks every one that is set. }
+function TablesOf(VirtualTable: Pointer): AnsiString;
+var
+  Cls: PHostClass;
+begin
+  Result := 'nil';
+  while VirtualTable <> nil do
+  begin
+    Cls := ClassOf(VirtualTable);
+    if (Cls^.InterfaceTable <> nil) or (Cls^.AutoTable <> nil) or (Cls^.InitTable <> nil) or (Cls^.TypeInfo <> nil) or
+      (Cls^.FieldTable <> nil) or (Cls^.MethodTable <> nil) or (Cls^.DynamicTable <> nil) then
+      Result := '<set in ' + Cls^.ClassName^ + '>';
+    if Cls^.Parent = nil then Break;
+    VirtualTable := Cls^.Parent^;
+  end;
+  Result := '|tables=' + Result + '|baseSize=' + IntToStr(Cls^.InstanceSize);
+end;
+
 function SameBytes(A, B: Pointer; Size: Integer): Boolean;
 begin
   Result := CompareByte(A^, B^, Size) = 0;
@@ -183,6 +204,10 @@ begin
     Result := Result + '|calls=unchanged'
   else
     Result := Result + '|calls=<changed the object>';
+  { The hosts' run time keeps an object's lock in its last word, which must be empty in an object that nobody locks. }
+  if PPointer(PByte(Obj) + Cls^.InstanceSize - SizeOf(Pointer))^ = nil then Result := Result + '|lock=nil'
+  else Result := Result + '|lock=<set>';
+  Result := Result + TablesOf(PPointer(Obj)^);
 end;
 
 function PointerField(P: Pointer): AnsiString;

@@ -40,8 +40,11 @@ void* ORN_REGISTER NoInstance(const void*) { return nullptr; }
 void ORN_REGISTER IgnoreRaising(const OrnException*, void*) {}
 const OrnException* ORN_REGISTER ItselfAsBase(const OrnException* self) { return self; }
 
-constexpr int32_t kObjectSize = sizeof(void*);
-constexpr int32_t kExceptionSize = offsetof(OrnException, ErrorCode);
+// Every size counts the lock word at the object's end: the base object class has its class pointer and that word.
+constexpr int32_t kObjectSize = sizeof(THostLentObject<const void*>);
+constexpr int32_t kListSize = sizeof(THostLentObject<OrnList>);
+constexpr int32_t kExceptionSize = offsetof(OrnException, ErrorCode) + sizeof(void*);
+constexpr int32_t kExceptionWithCodesSize = sizeof(THostLentObject<OrnException>);
 
 // A class record, the virtual methods of its own after it, and the name it points to.
 struct TClassRecord {
@@ -105,7 +108,7 @@ TClassTable& Classes() {
 const TClassRecord& ExceptionRecord(const TExceptionClass& error) {
     TClassTable& table = Classes();
     const TClassRecord& parent = error.Parent ? ExceptionRecord(*error.Parent) : table.Object();
-    const int32_t size = error.WithCodes ? sizeof(OrnException) : kExceptionSize;
+    const int32_t size = error.WithCodes ? kExceptionWithCodesSize : kExceptionSize;
     return table.Find(error.Name,
                       [&](std::string_view name) { return std::make_unique<TClassRecord>(name, &parent, size, true); });
 }
@@ -120,10 +123,9 @@ const void* HostListClass(std::string_view itemType) {
         return std::make_unique<TClassRecord>(name, &object, kObjectSize, false);
     });
     return table
-        .Find("TList<" + type + ">",
-              [&](std::string_view name) {
-                  return std::make_unique<TClassRecord>(name, &enumerable, sizeof(OrnList), false);
-              })
+        .Find(
+            "TList<" + type + ">",
+            [&](std::string_view name) { return std::make_unique<TClassRecord>(name, &enumerable, kListSize, false); })
         .Table();
 }
 

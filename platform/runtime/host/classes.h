@@ -11,6 +11,14 @@
 
 namespace orn {
 
+// An object that we lend in the hosts' layout: its fields, and after them the word in which the hosts' run time keeps
+// an object's lock, null since nobody locks it. Its class's InstanceSize counts that word.
+template <class Fields>
+struct THostLentObject {
+    Fields Object;
+    const void* Lock;
+};
+
 // The virtual table of a list class whose items are `itemType`: "TList<itemType>" < "TEnumerable<itemType>" <
 // "TObject". Made on first use and kept until the library is unloaded, like every class here.
 const void* HostListClass(std::string_view itemType);

@@ -42,7 +42,7 @@ std::vector<TFormatArg> ReadFormatArgs(const THostFormatArg* first, int32_t high
 }
 
 THostListStorage::THostListStorage(std::string_view itemType)
-    : FList{HostListClass(itemType), 0, nullptr}, FArray{AsWord(kConstantArray), AsWord(0)} {}
+    : FObject{{HostListClass(itemType), 0, nullptr}, nullptr}, FArray{AsWord(kConstantArray), AsWord(0)} {}
 
 void THostListStorage::Add(const void* item) {
     FArray.push_back(item);
@@ -55,9 +55,10 @@ void THostListStorage::Clear() {
 }
 
 void THostListStorage::Publish() {
-    FList.Count = static_cast<int32_t>(FArray.size() - kArrayHeaderWords);
-    FList.Items = FList.Count == 0 ? nullptr : &FArray[kArrayHeaderWords];
-    FArray[kArrayHeaderWords - 1] = AsWord(FList.Count);
+    THostList& list = FObject.Object;
+    list.Count = static_cast<int32_t>(FArray.size() - kArrayHeaderWords);
+    list.Items = list.Count == 0 ? nullptr : &FArray[kArrayHeaderWords];
+    FArray[kArrayHeaderWords - 1] = AsWord(list.Count);
 }
 
 THostTextList::THostTextList(const TTextList& items) {
@@ -74,11 +75,12 @@ TTextList ReadTextList(const THostList* list) {
 
 THostException::THostException(const std::exception& error) : FMessage(ExceptionMessage(error)) {
     const auto* own = dynamic_cast<const Exception*>(&error);
-    FObject.VirtualTable = HostExceptionClass(own ? own->Class() : Exception::HostClass);
-    FObject.Message = FMessage;
+    OrnException& object = FObject.Object;
+    object.VirtualTable = HostExceptionClass(own ? own->Class() : Exception::HostClass);
+    object.Message = FMessage;
     if (const auto codes = own ? own->Codes() : std::nullopt) {
-        FObject.ErrorCode = codes->ErrorCode;
-        FObject.SupplErrorCode = codes->SupplErrorCode;
+        object.ErrorCode = codes->ErrorCode;
+        object.SupplErrorCode = codes->SupplErrorCode;
     }
 }
 

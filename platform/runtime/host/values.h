@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/runtime/format.h"
+#include "platform/runtime/host/classes.h"
 #include "platform/runtime/host/text.h"
 #include "platform/runtime/list.h"
 
@@ -23,6 +24,8 @@ static_assert(sizeof(void*) != 4 || (offsetof(OrnException, Message) == 4 && off
                                      sizeof(OrnException) == 32));
 static_assert(sizeof(void*) != 4 || (sizeof(OrnClass) == 88 && offsetof(OrnClass, ClassName) == 88 - 56 &&
                                      offsetof(OrnClass, Equals) == 88 - 44 && offsetof(OrnClass, ToString) == 88 - 36));
+static_assert(sizeof(void*) != 4 ||
+              (sizeof(THostLentObject<OrnList>) == 16 && sizeof(THostLentObject<OrnException>) == 36));
 static_assert(sizeof(OrnTextHeader) == 12);
 
 class THostFormatArgs {
@@ -52,12 +55,12 @@ public:
 
     void Add(const void* item);
     void Clear();
-    const THostList* List() const { return &FList; }
+    const THostList* List() const { return &FObject.Object; }
 
 private:
     void Publish();
 
-    THostList FList;
+    THostLentObject<THostList> FObject;
     std::vector<const void*> FArray;
 };
 
@@ -82,11 +85,12 @@ public:
     explicit THostException(const std::exception& error);
     THostException(const THostException&) = delete;
 
-    const OrnException* Object() const { return &FObject; }
+    const OrnException* Object() const { return &FObject.Object; }
 
 private:
     THostText FMessage;
-    OrnException FObject{};
+    // Without the two codes, the lock word lies where ErrorCode would, which stays 0.
+    THostLentObject<OrnException> FObject{};
 };
 
 }  // namespace orn
