@@ -41,18 +41,25 @@ bool NeedsWords(std::u16string_view token) {
     return false;
 }
 
-// A token that is a whole encoded word in a charset this system cannot convert: it was read as it stands, and is
-// written so, for a reader that can decode it.
-bool IsKeptWord(std::u16string_view token) {
+// A token that holds an encoded word in a charset this system cannot convert: it was read as it stands, and is
+// written so, for a reader that can decode it. In a name the token must be the word alone, since the characters
+// beside it could end the address; in text it may stand between punctuation, "(word)," and the like.
+bool IsKeptWord(std::u16string_view token, THeaderTextKind kind) {
     const std::u16string_view word = token.substr(std::min(token.find_first_not_of(u" \t"), token.size()));
-    if (!word.starts_with(u"=?") || !IsAscii(word)) return false;
+    if (!IsAscii(word) || std::any_of(word.begin(), word.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+        return false;
     TEncodedWordScanner<char16_t> words(word);
-    TEncodedWordKind kind;
-    if (words.End(0, kind) != word.size()) return false;
-    std::u16string charset;
-    std::string text;
-    SplitEncodedWord(Narrow(word), charset, text);
-    return !TCharset(charset.substr(0, charset.find(u'*'))).Convertible();
+    for (size_t at = word.find(u"=?"); at != word.npos; at = word.find(u"=?", at + 1)) {
+        if (at > 0 && kind != THeaderTextKind::Text) return false;
+        TEncodedWordKind wordKind;
+        const size_t end = words.End(at, wordKind);
+        if (end == word.npos || (end != word.size() && kind != THeaderTextKind::Text)) continue;
+        std::u16string charset;
+        std::string text;
+        SplitEncodedWord(Narrow(word.substr(at, end - at)), charset, text);
+        if (!TCharset(charset.substr(0, charset.find(u'*'))).Convertible()) return true;
+    }
+    return false;
 }
 
 // Appends one piece; folds before it when it starts with a blank and the line would grow too long.
@@ -224,13 +231,14 @@ bool EncodeValue(std::u16string_view Source, std::string& Result, std::u16string
         Encoding = heAutoDetect;
     }
     const std::vector<std::u16string_view> tokens = SplitTokens(text);
-    if (Kind != THeaderTextKind::Param && std::any_of(tokens.begin(), tokens.end(), IsKeptWord)) {
+    const auto kept = [Kind](std::u16string_view token) { return IsKeptWord(token, Kind); };
+    if (Kind != THeaderTextKind::Param && std::any_of(tokens.begin(), tokens.end(), kept)) {
         // Kept words go out as they stand; the text between them as it would without them, a name's plain words
         // quoted where they need it.
         bool failed = false;
         size_t runStart = 0;
         for (size_t i = 0; i <= tokens.size(); ++i) {
-            if (i < tokens.size() && !IsKeptWord(tokens[i])) continue;
+            if (i < tokens.size() && !kept(tokens[i])) continue;
             const size_t runEnd = i < tokens.size() ? tokens[i].data() - text.data() : text.size();
             std::u16string run = text.substr(runStart, runEnd - runStart);
             const size_t lead = std::min(run.find_first_not_of(u" \t"), run.size());

@@ -433,6 +433,8 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
         {"text that is encoded beside a word in a charset that Windows lacks keeps the blanks between them",
          "\r\nText\r\n", "text/plain: Text\\n\n", "Antwort f\u00FCr =?iso-8859-16?q?Cas=E3?= =?utf-8?q?_f=C3=BCr_Sie?=",
          "Antwort f\u00FCr Cas\u0103 f\u00FCr Sie"},
+        {"a word in a charset that Windows lacks beside punctuation", "\r\nText\r\n", "text/plain: Text\\n\n",
+         "Re: Oferta (=?iso-8859-16?q?Cas=E3?=), nr. 5", "Re: Oferta (Cas\u0103), nr. 5"},
     };
     const TLoadedDll dll;
     int number = 0;
