@@ -41,18 +41,25 @@ bool NeedsWords(std::u16string_view token) {
     return false;
 }
 
-// A token that is a whole encoded word in a charset this system cannot convert: it was read as it stands, and is
-// written so, for a reader that can decode it.
-bool IsKeptWord(std::u16string_view token) {
+// A token that holds an encoded word in a charset this system cannot convert: it was read as it stands, and is
+// written so, for a reader that can decode it. In a name the token must be the word alone, since the characters
+// beside it could end the address; in text it may stand between punctuation, "(word)," and the like.
+bool IsKeptWord(std::u16string_view token, THeaderTextKind kind) {
     const std::u16string_view word = token.substr(std::min(token.find_first_not_of(u" \t"), token.size()));
-    if (!word.starts_with(u"=?") || !IsAscii(word)) return false;
+    if (!IsAscii(word) || std::any_of(word.begin(), word.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; }))
+        return false;
     TEncodedWordScanner<char16_t> words(word);
-    TEncodedWordKind kind;
-    if (words.End(0, kind) != word.size()) return false;
-    std::u16string charset;
-    std::string text;
-    SplitEncodedWord(Narrow(word), charset, text);
-    return !TCharset(charset.substr(0, charset.find(u'*'))).Convertible();
+    for (size_t at = word.find(u"=?"); at != word.npos; at = word.find(u"=?", at + 1)) {
+        if (at > 0 && kind != THeaderTextKind::Text) return false;
+        TEncodedWordKind wordKind;
+        const size_t end = words.End(at, wordKind);
+        if (end == word.npos || (end != word.size() && kind != THeaderTextKind::Text)) continue;
+        std::u16string charset;
+        std::string text;
+        SplitEncodedWord(Narrow(word.substr(at, end - at)), charset, text);
+        if (!TCharset(charset.substr(0, charset.find(u'*'))).Convertible()) return true;
+    }
+    return false;
 }
 
 // Appends one piece; folds before it when it starts with a blank and the line would grow too long.
@@ -194,8 +201,23 @@ void AppendFolded(std::string& Result, std::string_view Text, bool AllowLongHead
     }
 }
 
-bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16string_view Charset,
-                       bool AllowLongHeaderLines, THeaderEncoding Encoding, THeaderTextKind Kind) {
+namespace {
+
+// Whether the first or the last word of a text beside kept words goes into encoded words.
+bool EdgeEncoded(std::u16string_view text, bool front, THeaderTextKind kind) {
+    std::vector<std::u16string_view> tokens = SplitTokens(text);
+    std::erase_if(tokens, [](std::u16string_view token) { return token.find_first_not_of(u" \t") == token.npos; });
+    if (tokens.empty()) return false;
+    // A name's plain words are quoted, and beside encoded ones encoded as well.
+    if (kind != THeaderTextKind::Text) return !IsAscii(text) || text.find(u"=?") != text.npos;
+    return NeedsWords(front ? tokens.front() : tokens.back());
+}
+
+// As EncodeHeaderValue. Where the text borders a kept word and is encoded there, its blanks on that side go inside
+// the encoded words, since readers drop the blanks between two encoded words; one blank still stands between them.
+bool EncodeValue(std::u16string_view Source, std::string& Result, std::u16string_view Charset,
+                 bool AllowLongHeaderLines, THeaderEncoding Encoding, THeaderTextKind Kind, bool BlanksInFront,
+                 bool BlanksInBack) {
     if (Source.empty()) return false;
     const std::u16string text = Sanitized(Source);
     const TCharset headerCharset(Charset);
@@ -209,25 +231,31 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
         Encoding = heAutoDetect;
     }
     const std::vector<std::u16string_view> tokens = SplitTokens(text);
-    if (Kind != THeaderTextKind::Param && std::any_of(tokens.begin(), tokens.end(), IsKeptWord)) {
+    const auto kept = [Kind](std::u16string_view token) { return IsKeptWord(token, Kind); };
+    if (Kind != THeaderTextKind::Param && std::any_of(tokens.begin(), tokens.end(), kept)) {
         // Kept words go out as they stand; the text between them as it would without them, a name's plain words
         // quoted where they need it.
         bool failed = false;
         size_t runStart = 0;
         for (size_t i = 0; i <= tokens.size(); ++i) {
-            if (i < tokens.size() && !IsKeptWord(tokens[i])) continue;
+            if (i < tokens.size() && !kept(tokens[i])) continue;
             const size_t runEnd = i < tokens.size() ? tokens[i].data() - text.data() : text.size();
             std::u16string run = text.substr(runStart, runEnd - runStart);
             const size_t lead = std::min(run.find_first_not_of(u" \t"), run.size());
+            const bool front = runStart > 0 && EdgeEncoded(run, true, Kind);
+            const size_t keptLead = i < tokens.size() ? tokens[i].find_first_not_of(u" \t") : 0;
+            const bool back = keptLead > 0 && EdgeEncoded(run, false, Kind);
+            if (back) run += tokens[i].substr(0, keptLead);
             if (Kind != THeaderTextKind::Text && lead < run.size() && IsAscii(run) && run.find(u"=?") == run.npos) {
                 std::u16string phrase(Trim(std::u16string_view(run).substr(lead)));
                 QuoteIfNeeded(phrase);
                 AppendFolded(Result, Narrow(run.substr(0, lead) + phrase), AllowLongHeaderLines);
             } else if (!run.empty()) {
-                failed = EncodeHeaderValue(run, Result, Charset, AllowLongHeaderLines, Encoding, Kind) || failed;
+                failed = EncodeValue(run, Result, Charset, AllowLongHeaderLines, Encoding, Kind, front, back) || failed;
             }
             if (i == tokens.size()) break;
-            AppendToken(Result, Narrow(tokens[i]), AllowLongHeaderLines);
+            AppendToken(Result, Narrow(back ? u" " + std::u16string(tokens[i].substr(keptLead)) : tokens[i]),
+                        AllowLongHeaderLines);
             runStart = runEnd + tokens[i].size();
         }
         return failed;
@@ -252,7 +280,9 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
 
     // The span from the first word that needs encoding to the last one goes into encoded words.
     const size_t lead = tokens[first].find_first_not_of(u" \t");
-    const size_t spanStart = tokens[first].data() - text.data() + lead;
+    const bool blanksInside = BlanksInFront && first == 0 && lead > 0;
+    const size_t spanStart = blanksInside ? 0 : tokens[first].data() - text.data() + lead;
+    if (BlanksInBack) last = tokens.size() - 1;
     const size_t spanEnd = tokens[last].data() - text.data() + tokens[last].size();
     const std::u16string_view span = std::u16string_view(text).substr(spanStart, spanEnd - spanStart);
     std::string probe;
@@ -263,7 +293,7 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
     if (fits && !SameText(Charset, headerCharset.Name()) && IsAscii(Charset) && !Charset.empty()) {
         writer.charsetName = Narrow(Charset);
     }
-    const std::string leading = Narrow(tokens[first].substr(0, lead));
+    const std::string leading = blanksInside ? " " : Narrow(tokens[first].substr(0, lead));
     const size_t column = HeaderColumn(Result) + leading.size();
     const size_t firstBudget = AllowLongHeaderLines ? kWordLimit : (kSoftLimit > column ? kSoftLimit - column : 0);
     const std::vector<std::string> words = EncodeWords(span, writer, firstBudget);
@@ -278,6 +308,13 @@ bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16
     }
     for (size_t i = last + 1; i < tokens.size(); ++i) AppendToken(Result, Narrow(tokens[i]), AllowLongHeaderLines);
     return false;
+}
+
+}  // namespace
+
+bool EncodeHeaderValue(std::u16string_view Source, std::string& Result, std::u16string_view Charset,
+                       bool AllowLongHeaderLines, THeaderEncoding Encoding, THeaderTextKind Kind) {
+    return EncodeValue(Source, Result, Charset, AllowLongHeaderLines, Encoding, Kind, false, false);
 }
 
 bool EncodeHeaderValue(TWideStringMIMEStream& Source, std::string& Result, std::u16string_view Charset,

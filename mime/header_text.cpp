@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "mime/encodings.h"
 #include "platform/runtime/text.h"
@@ -158,12 +159,16 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
     // Bytes of consecutive encoded words in one charset wait here, so that a character split between them is joined.
     std::string pending;
     std::u16string pendingCharset;
+    // A blank between a kept word and the decoded text after it, unless that text starts with one.
+    bool blankBefore = false;
     auto flush = [&] {
         if (pending.empty()) return;
+        const bool blank = std::exchange(blankBefore, false);
         std::u16string text;
         if (!TCharset(pendingCharset).Decode(pending, text)) failed = true;
         // In a whole address line, a decoded name with commas or other specials must stay one phrase.
         if (IsAddressField(Result, true) && !Result.ends_with(u'"')) QuoteIfNeeded(text);
+        if (blank && !text.starts_with(u' ') && !text.starts_with(u'\t')) Result += u' ';
         Result += text;
         pending.clear();
     };
@@ -194,7 +199,10 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
             const bool keep = keepCharset;
             if (keep || afterKept) {
                 flush();
-                if (afterWord) Result += u' ';
+                if (afterWord && !keep)
+                    blankBefore = true;
+                else if (afterWord && !Result.ends_with(u' ') && !Result.ends_with(u'\t'))
+                    Result += u' ';
             }
             afterWord = true;
             afterKept = keep;
@@ -212,6 +220,7 @@ bool DecodeEncodedWords(std::string_view Text, std::u16string_view Charset, bool
         }
         afterWord = afterKept = false;
         flush();
+        blankBefore = false;
         size_t next = Text.find("=?", i + 1);
         while (next != Text.npos && words.End(next, kind) == Text.npos) next = Text.find("=?", next + 1);
         const std::string_view plain = Text.substr(i, next == Text.npos ? Text.npos : next - i);

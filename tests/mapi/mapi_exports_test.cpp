@@ -198,7 +198,7 @@ TEST_F(MapiExports, SimpleMapiGetsTextNamesAndAddressesAsTheSenderWroteThem) {
          "Subject: Summe\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n"
          "Content-Transfer-Encoding: quoted-printable\r\n\r\nSumme = 100 EUR\r\n",
          "Summe", "Summe = 100 EUR\r\n"},
-        {"file names in a charset that Windows lacks",
+        {"a subject, a name and file names in a charset that Windows lacks",
          "Subject: Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5\r\nMIME-Version: 1.0\r\n"
          "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
          "--b\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\nText\r\n"
@@ -209,7 +209,10 @@ TEST_F(MapiExports, SimpleMapiGetsTextNamesAndAddressesAsTheSenderWroteThem) {
          "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n",
          "Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5",
          "Text",
-         {"=?iso-8859-16?q?Ofert=E3?=.pdf", "iso-8859-16''Anex%E3.pdf"}},
+         {"=?iso-8859-16?q?Ofert=E3?=.pdf", "iso-8859-16''Anex%E3.pdf"},
+         "=?iso-8859-16?q?Cas=E3?= Ion <bert@example.org>",
+         "SMTP:bert@example.org",
+         "=?iso-8859-16?q?Cas=E3?= Ion"},
         {"an address in raw UTF-8",
          "Subject: Adresse\r\n\r\nText\r\n",
          "Adresse",

@@ -227,11 +227,12 @@ TEST(HeaderText, WordsInACharsetWithoutConversionStayAsTheyStand) {
     EXPECT_EQ(message->MainPart()->GetPart(0)->FileName(), wide + u".pdf");
     EXPECT_EQ(message->MainPart()->GetPart(1)->FileName(), u"hz-gb-2312''~{Ofert~}.bin");
     EXPECT_EQ(message->MainPart()->GetPart(2)->FileName(), u"hz-gb-2312''~{Anhang~}.bin");
-    // Written anew, the words are there for a reader to decode.
+    // Written anew, the words are there for a reader to decode; the blank of the name beside the kept word goes
+    // inside the encoded word, since readers drop a blank between two words.
     message->SetSubject(message->Subject());
     const std::string header = HeaderOf(WriteMail(*message));
     EXPECT_NE(header.find("Subject: Re: Oferta " + word + " " + word + " nr. 5\r\n"), std::string::npos) << header;
-    EXPECT_NE(header.find("From: " + word + " =?iso-8859-1?Q?M=FCller?= <a@x.de>\r\n"), std::string::npos) << header;
+    EXPECT_NE(header.find("From: " + word + " =?iso-8859-1?Q?=20M=FCller?= <a@x.de>\r\n"), std::string::npos) << header;
 }
 
 TEST(HeaderText, AsciiHeaderTextIsNotReadInTheBodyCharset) {

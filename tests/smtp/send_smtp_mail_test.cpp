@@ -395,6 +395,7 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
         std::string Mail;     // the head of the mail; From, To and the subject's end come before it
         std::string Summary;  // what a reader finds after the subject line
         std::string Subject = "Hallo";
+        std::string Read = {};  // the subject as a reader finds it, where it differs
     };
     const std::string ansi = "Gr\u00FC\u00DFe aus K\u00F6ln, 5 \u20AC pro St\u00FCck";
     const std::string utf8 = AnsiToUtf8(
@@ -428,7 +429,12 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
          "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--b--\r\n",
          "text/plain: Text\nattachment: Ofert\u0103.pdf application/pdf 25504446\n"
          "attachment: Anex\u0103.pdf application/pdf 25504446\n",
-         "Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5"},
+         "Re: Oferta =?iso-8859-16?q?Cas=E3?= nr. 5", "Re: Oferta Cas\u0103 nr. 5"},
+        {"text that is encoded beside a word in a charset that Windows lacks keeps the blanks between them",
+         "\r\nText\r\n", "text/plain: Text\\n\n", "Antwort f\u00FCr =?iso-8859-16?q?Cas=E3?= =?utf-8?q?_f=C3=BCr_Sie?=",
+         "Antwort f\u00FCr Cas\u0103 f\u00FCr Sie"},
+        {"a word in a charset that Windows lacks beside punctuation", "\r\nText\r\n", "text/plain: Text\\n\n",
+         "Re: Oferta (=?iso-8859-16?q?Cas=E3?=), nr. 5", "Re: Oferta (Cas\u0103), nr. 5"},
     };
     const TLoadedDll dll;
     int number = 0;
@@ -446,7 +452,7 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
                        "<anna@example.org>\r\nTo: bert@example.com\r\nSubject: " + c.Subject + " " + marker + "\r\n" +
                        c.Mail;
         ASSERT_EQ(Send(dll, request), ORN_OK);
-        const std::string subject = named ? "Re: Oferta Cas\u0103 nr. 5" : c.Subject;
+        const std::string subject = c.Read.empty() ? c.Subject : c.Read;
         EXPECT_EQ(Servers().ArrivalOf(marker).Summary,
                   std::string("from: ") + (named ? "Cas\u0103 <anna@example.org>" : "anna@example.org") +
                       "\nto: bert@example.com\n" + "subject: " + subject + " " + marker + "\n" + c.Summary);
