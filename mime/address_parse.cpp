@@ -188,6 +188,12 @@ bool HoldsAt(const std::vector<const TToken*>& words) {
     });
 }
 
+// Whether the token is an address spec of its own, an at sign with text on either side (b@x.de).
+bool IsAddrSpec(const TToken& token) {
+    const size_t at = token.text.find(u'@');
+    return token.kind == TTokenKind::Atom && at != std::u16string::npos && at > 0 && at + 1 < token.text.size();
+}
+
 // Drops a source route: <@a,@b:x@y> is x@y.
 std::u16string AngleAddress(std::u16string_view text) {
     if (!text.empty() && text[0] == u'@') {
@@ -254,12 +260,27 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
         }
         item = {};
     };
+    // Ends the address of an angle address where the next address begins without a comma; the words written after
+    // the angle address start the next one.
+    auto startNext = [&] {
+        std::vector<const TToken*> words;
+        for (auto it = item.after.rbegin(); it != item.after.rend(); ++it) {
+            item.comments.erase(item.comments.begin() + static_cast<std::ptrdiff_t>(it->first));
+            words.insert(words.begin(), it->second);
+        }
+        finish();
+        item.words = std::move(words);
+    };
     for (const TToken& token : tokens) {
         switch (token.kind) {
             case TTokenKind::Atom:
             case TTokenKind::Quoted:
-                if (item.angle) {
-                    // Text after an angle address starts no new address; keep it as a comment.
+                if (item.angle && IsAddrSpec(token)) {
+                    // An address spec after an angle address starts the next address too (`A <a@x.de> b@x.de`).
+                    startNext();
+                    item.words.push_back(&token);
+                } else if (item.angle) {
+                    // Other text after an angle address starts no new address; keep it as a comment.
                     item.after.emplace_back(item.comments.size(), &token);
                     item.comments.push_back(token.text);
                 } else {
@@ -270,17 +291,9 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
                 item.comments.push_back(token.text);
                 break;
             case TTokenKind::Angle:
-                if (item.angle) {
-                    // A second angle address starts the next address: programs that join "Name <address>" entries
-                    // with blanks or line breaks write no comma between them. The words between are its name.
-                    std::vector<const TToken*> name;
-                    for (auto it = item.after.rbegin(); it != item.after.rend(); ++it) {
-                        item.comments.erase(item.comments.begin() + static_cast<std::ptrdiff_t>(it->first));
-                        name.insert(name.begin(), it->second);
-                    }
-                    finish();
-                    item.words = std::move(name);
-                }
+                // A second angle address starts the next address: programs that join "Name <address>" entries with
+                // blanks or line breaks write no comma between them. The words between are its name.
+                if (item.angle) startNext();
                 item.angle = &token;
                 break;
             case TTokenKind::Comma:
