@@ -20,13 +20,13 @@ struct TToken {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address. A quote
-// or parenthesis that nothing closes is an ordinary character, so that the addresses after it are still found. Once
-// one was left open, the later ones of its kind are taken so at once: no later quote could close, and a run of
-// parentheses stays linear.
+// or parenthesis that nothing closes is an ordinary character, and an angle address that nothing closes ends at its
+// first comma, so that the addresses after it are still found. Once one was left open, the later ones of its kind
+// are taken so at once: no later quote could close, and a run of parentheses or angle addresses stays linear.
 std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
     std::vector<TToken> tokens;
     TEncodedWordScanner<char16_t> words(s);
-    bool blank = false, quoteOpen = false, commentOpen = false;
+    bool blank = false, quoteOpen = false, commentOpen = false, angleOpen = false;
     for (size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
         if (IsBlank(c)) {
@@ -69,14 +69,24 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             }
         } else if (c == u'<') {
             token.kind = TTokenKind::Angle;
-            size_t j = i + 1;
+            size_t j = i + 1, comma = s.npos, kept = 0;
             bool quoted = false;
-            for (; j < s.size() && (quoted || s[j] != u'>'); ++j) {
+            for (; j < s.size() && (quoted || (s[j] != u'>' && !(angleOpen && s[j] == u','))); ++j) {
                 if (s[j] == u'"') quoted = !quoted;
+                if (!quoted && s[j] == u',' && comma == s.npos) {
+                    comma = j;
+                    kept = token.text.size();
+                }
                 if (!IsBlank(s[j]) || quoted) token.text += s[j];
             }
-            if (j >= s.size()) malformed = true;
-            i = j + 1;
+            if (j < s.size() && s[j] == u'>') {
+                i = j + 1;
+            } else {
+                // Unclosed: the address ends at its first comma, as readers take it.
+                malformed = angleOpen = true;
+                if (comma != s.npos) token.text.resize(kept);
+                i = comma != s.npos ? comma : j;
+            }
         } else if (c == u',' || c == u';' || c == u':') {
             token.kind = c == u',' ? TTokenKind::Comma : c == u';' ? TTokenKind::Semicolon : TTokenKind::Colon;
             ++i;
