@@ -20,13 +20,13 @@ struct TToken {
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
 // Splits an address field into tokens. `malformed` is set for an unclosed quote, comment or angle address. A quote
-// or parenthesis that nothing closes is an ordinary character, so that the addresses after it are still found. Once
-// one was left open, the later ones of its kind are taken so at once: no later quote could close, and a run of
-// parentheses stays linear.
+// or parenthesis that nothing closes is an ordinary character, and an angle address that nothing closes ends at its
+// first comma, so that the addresses after it are still found. Once one was left open, the later ones of its kind
+// are taken so at once: no later quote could close, and a run of parentheses or angle addresses stays linear.
 std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
     std::vector<TToken> tokens;
     TEncodedWordScanner<char16_t> words(s);
-    bool blank = false, quoteOpen = false, commentOpen = false;
+    bool blank = false, quoteOpen = false, commentOpen = false, angleOpen = false;
     for (size_t i = 0; i < s.size();) {
         const char16_t c = s[i];
         if (IsBlank(c)) {
@@ -69,14 +69,24 @@ std::vector<TToken> Tokenize(std::u16string_view s, bool& malformed) {
             }
         } else if (c == u'<') {
             token.kind = TTokenKind::Angle;
-            size_t j = i + 1;
+            size_t j = i + 1, comma = s.npos, kept = 0;
             bool quoted = false;
-            for (; j < s.size() && (quoted || s[j] != u'>'); ++j) {
+            for (; j < s.size() && (quoted || (s[j] != u'>' && !(angleOpen && s[j] == u','))); ++j) {
                 if (s[j] == u'"') quoted = !quoted;
+                if (!quoted && s[j] == u',' && comma == s.npos) {
+                    comma = j;
+                    kept = token.text.size();
+                }
                 if (!IsBlank(s[j]) || quoted) token.text += s[j];
             }
-            if (j >= s.size()) malformed = true;
-            i = j + 1;
+            if (j < s.size() && s[j] == u'>') {
+                i = j + 1;
+            } else {
+                // Unclosed: the address ends at its first comma, as readers take it.
+                malformed = angleOpen = true;
+                if (comma != s.npos) token.text.resize(kept);
+                i = comma != s.npos ? comma : j;
+            }
         } else if (c == u',' || c == u';' || c == u':') {
             token.kind = c == u',' ? TTokenKind::Comma : c == u';' ? TTokenKind::Semicolon : TTokenKind::Colon;
             ++i;
@@ -188,6 +198,12 @@ bool HoldsAt(const std::vector<const TToken*>& words) {
     });
 }
 
+// Whether the token is an address spec of its own, an at sign with text on either side (b@x.de).
+bool IsAddrSpec(const TToken& token) {
+    const size_t at = token.text.find(u'@');
+    return token.kind == TTokenKind::Atom && at != std::u16string::npos && at > 0 && at + 1 < token.text.size();
+}
+
 // Drops a source route: <@a,@b:x@y> is x@y.
 std::u16string AngleAddress(std::u16string_view text) {
     if (!text.empty() && text[0] == u'@') {
@@ -254,12 +270,27 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
         }
         item = {};
     };
+    // Ends the address of an angle address where the next address begins without a comma; the words written after
+    // the angle address start the next one.
+    auto startNext = [&] {
+        std::vector<const TToken*> words;
+        for (auto it = item.after.rbegin(); it != item.after.rend(); ++it) {
+            item.comments.erase(item.comments.begin() + static_cast<std::ptrdiff_t>(it->first));
+            words.insert(words.begin(), it->second);
+        }
+        finish();
+        item.words = std::move(words);
+    };
     for (const TToken& token : tokens) {
         switch (token.kind) {
             case TTokenKind::Atom:
             case TTokenKind::Quoted:
-                if (item.angle) {
-                    // Text after an angle address starts no new address; keep it as a comment.
+                if (item.angle && IsAddrSpec(token)) {
+                    // An address spec after an angle address starts the next address too (`A <a@x.de> b@x.de`).
+                    startNext();
+                    item.words.push_back(&token);
+                } else if (item.angle) {
+                    // Other text after an angle address starts no new address; keep it as a comment.
                     item.after.emplace_back(item.comments.size(), &token);
                     item.comments.push_back(token.text);
                 } else {
@@ -270,17 +301,9 @@ TMimeResult TMailAddressList::Parse(std::u16string_view wsSource, std::u16string
                 item.comments.push_back(token.text);
                 break;
             case TTokenKind::Angle:
-                if (item.angle) {
-                    // A second angle address starts the next address: programs that join "Name <address>" entries
-                    // with blanks or line breaks write no comma between them. The words between are its name.
-                    std::vector<const TToken*> name;
-                    for (auto it = item.after.rbegin(); it != item.after.rend(); ++it) {
-                        item.comments.erase(item.comments.begin() + static_cast<std::ptrdiff_t>(it->first));
-                        name.insert(name.begin(), it->second);
-                    }
-                    finish();
-                    item.words = std::move(name);
-                }
+                // A second angle address starts the next address: programs that join "Name <address>" entries with
+                // blanks or line breaks write no comma between them. The words between are its name.
+                if (item.angle) startNext();
                 item.angle = &token;
                 break;
             case TTokenKind::Comma:

@@ -184,8 +184,15 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
     const std::u16string textCharset = charset.Known() && !charset.AsciiCompatible() ? u"" : Charset;
     std::vector<std::unique_ptr<TMimeHeaderField>> kept;
     kept.reserve(fHeaderFields.size());
+    // The names of address fields kept as fields. The later fields of such a name stay fields too, so that a
+    // repeated field's lists, made on demand, keep the order of the header.
+    std::vector<std::u16string> keptNames;
+    const auto wasKept = [&](std::u16string_view name) {
+        return std::any_of(keptNames.begin(), keptNames.end(),
+                           [&](const std::u16string& kept) { return SameTextWide(kept, name); });
+    };
     for (auto& field : fHeaderFields) {
-        if (fParseAddresses && IsAddressField(field->Name())) {
+        if (fParseAddresses && IsAddressField(field->Name()) && !wasKept(field->Name())) {
             auto list = std::make_unique<TMailAddressList>();
             list->SetFieldName(field->Name());
             // A field that names nobody stays too: `From: Buchhaltung` is still what the sender wrote.
@@ -195,6 +202,7 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
                 continue;
             }
             // A field that does not read as addresses stays a field and is written back as it came.
+            keptNames.push_back(field->Name());
         }
         field->Decode(textCharset, IgnoreNativeCharset,
                       FCombineParameters && !IsAddressField(field->Name()) && !IsUnstructuredField(field->Name()));

@@ -347,28 +347,35 @@ TEST_F(MapiExports, SendAMailThroughOutlookWithItsHeaders) {
 }
 
 // Programs that join strings write a field twice, and every reader shows both: each field counts, on both roads
-// that give the client the recipients one by one.
+// that give the client the recipients one by one. So does each address after an angle address that nothing closes.
 TEST_F(MapiExports, EveryFieldOfANameGivesRecipients) {
-    const std::string mail =
-        "From: anna@example.org\r\nTo: one@x.example\r\nTo: two@x.example\r\nCc: c1@x.example\r\n"
-        "CC: c2@x.example\r\ncc: c3@x.example\r\nBcc: b1@x.example\r\nBcc: b2@x.example\r\nSubject: Zweimal\r\n\r\n"
-        "Der Text\r\n";
-    const std::vector<std::string> expected = {"1 one@x.example", "1 two@x.example", "2 c1@x.example", "2 c2@x.example",
-                                               "2 c3@x.example",  "3 b1@x.example",  "3 b2@x.example"};
-    for (const std::string kind : {"ums_Simple", "ums_Extended"}) {
-        SCOPED_TRACE(kind);
-        FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
-        EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest(kind, false, true, mail)), ORN_OK);
-        const TJournal journal(FClient.Journal());
-        const auto calls = journal.Calls(kind == "ums_Simple" ? "MAPISendMailW" : "SubmitMessage");
-        ASSERT_EQ(calls.size(), 1u);
-        std::vector<std::string> recipients;
-        for (const auto& recipient : (*calls[0])["recipients"].GetArray()) {
-            std::string address = Text(recipient, "address");
-            if (address.starts_with("SMTP:")) address.erase(0, 5);
-            recipients.push_back(std::to_string(recipient["kind"].GetUint()) + " " + address);
+    const struct {
+        std::string Fields;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"To: one@x.example\r\nTo: two@x.example\r\nCc: c1@x.example\r\nCC: c2@x.example\r\ncc: c3@x.example\r\n"
+         "Bcc: b1@x.example\r\nBcc: b2@x.example\r\n",
+         {"1 one@x.example", "1 two@x.example", "2 c1@x.example", "2 c2@x.example", "2 c3@x.example", "3 b1@x.example",
+          "3 b2@x.example"}},
+        {"To: <a@x.example, b@x.example\r\n", {"1 a@x.example", "1 b@x.example"}},
+    };
+    for (const auto& c : cases) {
+        const std::string mail = "From: anna@example.org\r\n" + c.Fields + "Subject: Zweimal\r\n\r\nDer Text\r\n";
+        for (const std::string kind : {"ums_Simple", "ums_Extended"}) {
+            SCOPED_TRACE(kind + " " + c.Fields);
+            FClient.Configure(R"({"accounts":[{"0x00010003":1,"0x0002001F":"anna@example.org","0x000E001F":"s1"}]})");
+            EXPECT_EQ(FDll.Command("SendMapiMail", SendRequest(kind, false, true, mail)), ORN_OK);
+            const TJournal journal(FClient.Journal());
+            const auto calls = journal.Calls(kind == "ums_Simple" ? "MAPISendMailW" : "SubmitMessage");
+            ASSERT_EQ(calls.size(), 1u);
+            std::vector<std::string> recipients;
+            for (const auto& recipient : (*calls[0])["recipients"].GetArray()) {
+                std::string address = Text(recipient, "address");
+                if (address.starts_with("SMTP:")) address.erase(0, 5);
+                recipients.push_back(std::to_string(recipient["kind"].GetUint()) + " " + address);
+            }
+            EXPECT_EQ(recipients, c.Expected);
         }
-        EXPECT_EQ(recipients, expected);
     }
 }
 

@@ -58,8 +58,11 @@ std::string LongSubject(size_t size) {
            "\r\n\r\nText\r\n";
 }
 
-std::string Brackets(size_t size, char bracket = '<') {
-    return "From: anna@example.org\r\nTo: " + std::string(size, bracket) + "\r\nSubject: Klammern\r\n\r\nText\r\n";
+// `piece` repeated to about `size` bytes.
+std::string Brackets(size_t size, const std::string& piece = "<") {
+    std::string field;
+    while (field.size() < size) field += piece;
+    return "From: anna@example.org\r\nTo: " + field + "\r\nSubject: Klammern\r\n\r\nText\r\n";
 }
 
 TEST(HostileMail, IsRefusedOrSentInSecondsAndTheNextMailGoesOut) {
@@ -74,7 +77,8 @@ TEST(HostileMail, IsRefusedOrSentInSecondsAndTheNextMailGoesOut) {
         {"30,000 RFC 2231 sections in reverse order", [] { return ReversedSections(30000); }},
         {"a subject of 1 MB", [] { return LongSubject(1 << 20); }},
         {"1 MB of opening brackets in an address field", [] { return Brackets(1 << 20); }},
-        {"1 MB of parentheses in an address field", [] { return Brackets(1 << 20, '('); }},
+        {"1 MB of parentheses in an address field", [] { return Brackets(1 << 20, "("); }},
+        {"1 MB of unclosed angle addresses and commas", [] { return Brackets(1 << 20, "<,"); }},
     };
     const TLoadedDll dll;
     TLoopbackSmtpServer server;

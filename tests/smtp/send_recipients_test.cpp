@@ -67,10 +67,18 @@ const std::vector<TRecipientCase> kCases = {
      "From: anna@example.org\r\nTo: A <a@x.example>\r\n B <b@x.example>\r\n",
      {"anna@example.org", "a@x.example", "b@x.example"},
      "from: anna@example.org\nto: A <a@x.example>, B <b@x.example>\n"},
+    {"a plain address after an angle address",
+     "From: anna@example.org\r\nTo: A <a@x.example> b@x.example, C <c@x.example> Dora d@x.example\r\n",
+     {"anna@example.org", "a@x.example", "b@x.example", "c@x.example", "d@x.example"},
+     "from: anna@example.org\nto: A <a@x.example>, b@x.example, C <c@x.example>, Dora <d@x.example>\n"},
     {"an unclosed quote in Cc",
      "From: anna@example.org\r\nTo: t@x.example\r\nCc: \"Doe <a@x.example>, c@x.example\r\n",
      {"anna@example.org", "t@x.example", "a@x.example", "c@x.example"},
      "from: anna@example.org\nto: t@x.example\ncc: \"\\\"Doe\" <a@x.example>, c@x.example\n"},
+    {"an unclosed quote in the first of two To fields",
+     "From: anna@example.org\r\nTo: \"Doe <a@x.example>, c@x.example\r\nTo: d@x.example\r\n",
+     {"anna@example.org", "a@x.example", "c@x.example", "d@x.example"},
+     "from: anna@example.org\nto: \"\\\"Doe\" <a@x.example>, c@x.example\nto: d@x.example\n"},
     {"a quote too many in To",
      "From: anna@example.org\r\nTo: c@x.example, \"Lager 3/4\" Halle\" <l@x.example>\r\n",
      {"anna@example.org", "c@x.example", "l@x.example"},
@@ -83,6 +91,10 @@ const std::vector<TRecipientCase> kCases = {
      "From: anna@example.org\r\nTo: t@x.example\r\nCc: (Doe <a@x.example>, c@x.example\r\n",
      {"anna@example.org", "t@x.example", "a@x.example", "c@x.example"},
      "from: anna@example.org\nto: t@x.example\ncc: \"(Doe\" <a@x.example>, c@x.example\n"},
+    {"an angle address that nothing closes",
+     "From: anna@example.org\r\nTo: <a@x.example, b@x.example\r\nCc: Doe <c@x.example, d@x.example\r\n",
+     {"anna@example.org", "a@x.example", "b@x.example", "c@x.example", "d@x.example"},
+     "from: anna@example.org\nto: a@x.example, b@x.example\ncc: Doe <c@x.example>, d@x.example\n"},
     {"a From without an address",
      "From: Buchhaltung\r\nTo: t@x.example\r\n",
      {"", "t@x.example"},
@@ -125,7 +137,6 @@ TEST(SendSMTPMailRecipients, AnAddressThatWouldNotReadBackFailsTheSend) {
         std::string Name, Field;
     } cases[] = {
         {"a closing bracket for an opening one", "To: a@example.org, \"Meier; Hans\" >m@example.org>\r\n"},
-        {"an angle address that nothing closes", "To: <a@x.example, b@x.example\r\n"},
     };
     TRecordedLog log;
     const TLoadedDll dll;
