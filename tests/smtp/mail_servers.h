@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/send_request.h"
+
 namespace orn::test {
 
 // What the fixture wrote, and where the mail that Postfix accepted arrives.
@@ -97,6 +99,18 @@ private:
 inline const TServers& Servers() {
     static const TServers servers;
     return servers;
+}
+
+// A request that logs in as the servers' user at the listener of that kind and name, by the host name that its
+// certificate names.
+inline TSendRequest LoginRequest(const std::string& kind, const std::string& name) {
+    TSendRequest request;
+    request.Host = "localhost";
+    request.Port = Servers().Port(kind, name);
+    request.Authenticate = true;
+    request.Username = Servers().User;
+    request.Password = Servers().Password;
+    return request;
 }
 
 // The test CA joins the user's Root store of this Wine prefix, which belongs to this test program alone.

@@ -113,12 +113,7 @@ TEST(SendSMTPMailRecipients, EveryNamedRecipientGetsARcptAndStaysInTheHeader) {
     for (const TRecipientCase& c : kCases) {
         SCOPED_TRACE(c.Name);
         const std::string marker = "recipients #" + std::to_string(++number);
-        TSendRequest request;
-        request.Host = "localhost";
-        request.Port = Servers().Port("none", "PLAIN");
-        request.Authenticate = true;
-        request.Username = Servers().User;
-        request.Password = Servers().Password;
+        TSendRequest request = LoginRequest("none", "PLAIN");
         request.Mail = c.Head + "Subject: " + marker + "\r\n\r\nText\r\n";
         ASSERT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_OK);
         const auto arrival = Servers().ArrivalOf(marker);
@@ -158,12 +153,7 @@ TEST(SendSMTPMailRecipients, AnAddressThatWouldNotReadBackFailsTheSend) {
 // blank after the colon; it hands what it takes on to the keeper of the private Postfix.
 TEST(SendSMTPMailToDovecot, SubmissionServiceTakesTheMail) {
     const TLoadedDll dll;
-    TSendRequest request;
-    request.Host = "localhost";
-    request.Port = Servers().Port("dovecot", "submission");
-    request.Authenticate = true;
-    request.Username = Servers().User;
-    request.Password = Servers().Password;
+    TSendRequest request = LoginRequest("dovecot", "submission");
     request.Mail =
         "From: anna@example.org\r\nTo: bert@example.com\r\nCc: carla@example.net\r\n"
         "Subject: through Dovecot\r\n\r\nText\r\n";

@@ -441,12 +441,7 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const std::string marker = "#text" + std::to_string(++number);
-        TSendRequest request;
-        request.Host = "localhost";
-        request.Port = Servers().Port("none", "PLAIN");
-        request.Authenticate = true;
-        request.Username = Servers().User;
-        request.Password = Servers().Password;
+        TSendRequest request = LoginRequest("none", "PLAIN");
         const bool named = c.Name.starts_with("encoded words");
         request.Mail = std::string("From: ") + (named ? "=?iso-8859-16?q?Cas=E3?= " : "") +
                        "<anna@example.org>\r\nTo: bert@example.com\r\nSubject: " + c.Subject + " " + marker + "\r\n" +
@@ -462,13 +457,8 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
 // The server's name goes out in the TLS hello, so that a server of several names can show the right certificate.
 TEST_F(SendSMTPMailToPostfix, TlsHelloNamesTheServer) {
     const TLoadedDll dll;
-    TSendRequest request;
-    request.Host = "localhost";
-    request.Port = Servers().Port("relay", "sni");
+    TSendRequest request = LoginRequest("relay", "sni");
     request.TLSMode = "mtmImplicit";
-    request.Authenticate = true;
-    request.Username = Servers().User;
-    request.Password = Servers().Password;
     request.Mail = RichMail("named server");
     EXPECT_EQ(Send(dll, request), ORN_OK);
     EXPECT_EQ(Servers().ArrivalOf("named server").Summary, RichMailSummary("named server"));
@@ -505,13 +495,8 @@ TEST_F(SendSMTPMailToPostfix, UntrustedCertificatesFailBeforeAnyCredential) {
         for (const std::string fault : {"unknown-ca", "wrong-host", "expired"}) {
             SCOPED_TRACE(kind + " " + fault);
             const size_t before = SessionsSoFar(kind, fault);
-            TSendRequest request;
-            request.Host = "localhost";
-            request.Port = Servers().Port(kind, fault);
+            TSendRequest request = LoginRequest(kind, fault);
             request.TLSMode = kind == "fault" ? "mtmImplicit" : "mtmStartTLS";
-            request.Authenticate = true;
-            request.Username = Servers().User;
-            request.Password = Servers().Password;
             EXPECT_EQ(Send(dll, request), ORN_FAILED);
 
             const std::string end = SessionEnd(kind, fault, before);
