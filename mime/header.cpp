@@ -10,12 +10,17 @@ namespace orn {
 
 namespace {
 
-// The list that a field still held as text names, or nothing for a field that names nobody, such as
-// `From: Buchhaltung`: that one stays as the sender wrote it.
+// Whether the list read from a field's body names somebody, or the field was empty. A field that names nobody, such as
+// `From: Buchhaltung`, stays as the sender wrote it.
+bool NamesSomebody(const TMailAddressList& list, std::string_view body) {
+    return list.TotalCount() > 0 || list.GroupsCount() > 0 || Trim(body).empty();
+}
+
+// The list that a field still held as text names, or nothing for a field that names nobody.
 std::unique_ptr<TMailAddressList> ListOfField(const TMimeHeaderField& field, std::u16string_view Name) {
     auto list = std::make_unique<TMailAddressList>();
     list->Parse(Widen(field.Body()));
-    if (list->TotalCount() == 0 && list->GroupsCount() == 0 && !Trim(field.Body()).empty()) return nullptr;
+    if (!NamesSomebody(*list, field.Body())) return nullptr;
     list->SetFieldName(std::u16string(Name));
     return list;
 }
@@ -197,7 +202,7 @@ TMimeResult TMimeHeader::Parse(std::string_view ASource, std::u16string& Charset
             list->SetFieldName(field->Name());
             // A field that names nobody stays too: `From: Buchhaltung` is still what the sender wrote.
             if (list->Parse(Widen(field->Body()), textCharset, IgnoreNativeCharset) == 0 &&
-                (list->TotalCount() > 0 || list->GroupsCount() > 0 || Trim(field->Body()).empty())) {
+                NamesSomebody(*list, field->Body())) {
                 fAddressList.push_back(std::move(list));
                 continue;
             }

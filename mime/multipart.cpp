@@ -264,9 +264,12 @@ TMimeResult TMimeTextPart::ConvertToText(TSharedBytes bytes) {
     if (!ok && !labelled && !IsAttachment()) {
         // Read and labelled in the charset the bytes are in: UTF-8 where they are valid UTF-8, else the ANSI code
         // page's, through which the host's text passed. A label of US-ASCII would make readers show other text.
-        const std::u16string_view detected = TryUtf8Decode(bytes.View()) ? u"utf-8" : AnsiCharsetName();
-        if (DecodeToUtf16Bytes(bytes.View(), TCharset(detected), utf16)) {
-            SetCharSet(detected);
+        if (auto utf8 = TryUtf8Decode(bytes.View())) {
+            utf16 = ToUtf16Bytes(*utf8);
+            SetCharSet(u"utf-8");
+            ok = true;
+        } else if (DecodeToUtf16Bytes(bytes.View(), TCharset(AnsiCharsetName()), utf16)) {
+            SetCharSet(AnsiCharsetName());
             ok = true;
         }
     }
