@@ -1,4 +1,6 @@
 // The forms of Send that take the message in another shape, most of them finding the envelope in it.
+#include <unordered_set>
+
 #include "mime/header_text.h"
 #include "platform/runtime/format.h"
 #include "platform/runtime/stream.h"
@@ -11,15 +13,36 @@ namespace {
 
 constexpr int32_t kErrorAssemblyFailed = 0x27802;
 
-// Members of a group are recipients as much as the plain addresses are.
-void CollectAddresses(const TMailAddressList* list, TStringList& recipients) {
-    if (!list || list->TotalCount() == 0) return;
-    for (int32_t i = 0; i < list->Count(); ++i) recipients.emplace_back(list->GetAddress(i)->Address());
-    for (int32_t g = 0; g < list->GroupsCount(); ++g) {
-        const TMailAddressGroup* group = list->GetGroup(g);
-        for (int32_t i = 0; i < group->AddressesCount(); ++i) recipients.emplace_back(group->GetAddress(i)->Address());
+// A mailbox named twice, in To and again in Cc or Bcc, gets one RCPT in the place of its first naming: a server that
+// does not merge them delivers a copy for each. A domain is the same in any case, a local part only as written
+// (RFC 5321, 2.4).
+class TRecipients {
+public:
+    // Members of a group are recipients as much as the plain addresses are.
+    void Collect(const TMailAddressList* list) {
+        if (!list || list->TotalCount() == 0) return;
+        for (int32_t i = 0; i < list->Count(); ++i) Add(list->GetAddress(i)->Address());
+        for (int32_t g = 0; g < list->GroupsCount(); ++g) {
+            const TMailAddressGroup* group = list->GetGroup(g);
+            for (int32_t i = 0; i < group->AddressesCount(); ++i) Add(group->GetAddress(i)->Address());
+        }
     }
-}
+
+    TStringList Take() {
+        if (FList.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
+        return std::move(FList);
+    }
+
+private:
+    void Add(const std::u16string& address) {
+        const size_t at = address.rfind(u'@');
+        std::u16string mailbox = at == address.npos ? address : address.substr(0, at) + LowerCase(address.substr(at));
+        if (FNamed.insert(std::move(mailbox)).second) FList.emplace_back(address);
+    }
+
+    TStringList FList;
+    std::unordered_set<std::u16string> FNamed;
+};
 
 std::u16string FirstAddress(const TMailAddressList* list) {
     return list && list->TotalCount() > 0 ? list->GetAddressFromAll(0)->Address() : std::u16string();
@@ -30,12 +53,12 @@ std::u16string FirstAddress(const TMailAddressList* list) {
 void TSmtpProtocolClient::Send(TMimeMessage& Message) {
     std::u16string mailFrom = FirstAddress(Message.Sender());
     if (mailFrom.empty()) mailFrom = FirstAddress(Message.From());
-    TStringList recipients;
+    TRecipients named;
     // Every field of a name counts: programs that join strings write two To fields as often as one.
     for (const auto name : {u"To", u"CC", u"BCC"}) {
-        for (const TMailAddressList* list : Message.AddressLists(name)) CollectAddresses(list, recipients);
+        for (const TMailAddressList* list : Message.AddressLists(name)) named.Collect(list);
     }
-    if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
+    const TStringList recipients = named.Take();
 
     // In blocks: a large mail grown in one string would need room for twice its size while it grows.
     TBlockStream stream;
@@ -61,12 +84,11 @@ void TSmtpProtocolClient::Send(TStream& Message) {
         throw ESmtpError(u"Multiple message originators found", kErrorMultipleOriginators);
     const std::u16string mailFrom = originators->GetAddressFromAll(0)->Address();
 
-    TStringList recipients;
+    TRecipients named;
     for (const auto name : {u"To", u"Cc", u"Bcc"}) {
-        for (const TMailAddressList* list : header.GetMailAddressLists(name)) CollectAddresses(list, recipients);
+        for (const TMailAddressList* list : header.GetMailAddressLists(name)) named.Collect(list);
     }
-    if (recipients.empty()) throw ESmtpError(u"No message recipients found", kErrorNoOriginator);
-    Send(mailFrom, recipients, Message);
+    Send(mailFrom, named.Take(), Message);
 }
 
 void TSmtpProtocolClient::Send(std::u16string_view MailFrom, const TStringList& RcptTo, const TStringList& Message) {

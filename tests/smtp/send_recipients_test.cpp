@@ -20,6 +20,7 @@ namespace {
 using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 // The paths of the MAIL and RCPT lines, whatever the blanks around them.
@@ -95,6 +96,21 @@ const std::vector<TRecipientCase> kCases = {
      "From: anna@example.org\r\nTo: <a@x.example, b@x.example\r\nCc: Doe <c@x.example, d@x.example\r\n",
      {"anna@example.org", "a@x.example", "b@x.example", "c@x.example", "d@x.example"},
      "from: anna@example.org\nto: a@x.example, b@x.example\ncc: Doe <c@x.example>, d@x.example\n"},
+    {"a person in To and Cc, another in To and Bcc",
+     "From: anna@example.org\r\nTo: a@x.example, b@x.example\r\nCc: a@x.example\r\nBcc: b@x.example\r\n",
+     {"anna@example.org", "a@x.example", "b@x.example"},
+     "from: anna@example.org\nto: a@x.example, b@x.example\ncc: a@x.example\n"},
+    {"the sender in Bcc too, and a domain in other case",
+     "From: anna@example.org\r\nTo: t@x.example\r\nBcc: anna@example.org, t@X.EXAMPLE\r\n",
+     {"anna@example.org", "t@x.example", "anna@example.org"},
+     "from: anna@example.org\nto: t@x.example\n"},
+    {"local parts that differ in case, in a group and a repeated field",
+     "From: anna@example.org\r\nTo: Ann <ann@X.Example>, Team: Ann@x.example, ann@x.example;\r\n"
+     "Cc: ANN@x.example\r\nCc: Ann@x.EXAMPLE\r\n",
+     {"anna@example.org", "ann@X.Example", "Ann@x.example", "ANN@x.example"},
+     "from: anna@example.org\nto: Ann <ann@X.Example>, Ann@x.example, ann@x.example\n"
+     "cc: ANN@x.example\ncc: Ann@x.EXAMPLE\n",
+     "\r\nTo: Ann <ann@X.Example>, Team: Ann@x.example, ann@x.example;\r\n"},
     {"a From without an address",
      "From: Buchhaltung\r\nTo: t@x.example\r\n",
      {"", "t@x.example"},
@@ -122,6 +138,44 @@ TEST(SendSMTPMailRecipients, EveryNamedRecipientGetsARcptAndStaysInTheHeader) {
         if (!c.Kept.empty()) {
             EXPECT_THAT(arrival.Mail, HasSubstr(c.Kept));
         }
+    }
+}
+
+// The envelope as the server reads it: a server that does not merge RCPTs of one mailbox delivers a copy for each.
+TEST(SendSMTPMailRecipients, EachMailboxGetsOneRcptInTheOrderOfItsFirstNaming) {
+    const struct {
+        std::string Name, Head;
+        std::vector<std::string> Rcpts;
+    } cases[] = {
+        {"To, then Cc and Bcc of the same people",
+         "To: a@x.example, b@x.example\r\nCc: a@x.example\r\nBcc: b@x.example\r\n",
+         {"RCPT TO:<a@x.example>", "RCPT TO:<b@x.example>"}},
+        {"Bcc first named in a later To field",
+         "To: a@x.example\r\nBcc: c@x.example\r\nTo: c@x.example\r\nCc: A@x.example\r\n",
+         {"RCPT TO:<a@x.example>", "RCPT TO:<c@x.example>", "RCPT TO:<A@x.example>"}},
+        {"a domain in other case",
+         "To: Bert <bert@Example.COM>\r\nCc: bert@example.com, BERT@example.com\r\n",
+         {"RCPT TO:<bert@Example.COM>", "RCPT TO:<BERT@example.com>"}},
+    };
+    const TLoadedDll dll;
+    TLoopbackSmtpServer server;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TSendRequest request;
+        request.Port = server.Port();
+        request.Mail = "From: anna@example.org\r\n" + c.Head + "Subject: once\r\n\r\nText\r\n";
+        ASSERT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_OK);
+        const auto sessions = server.TakeSessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        std::vector<std::string> rcpts;
+        for (const std::string& command : sessions[0].Commands) {
+            if (command.starts_with("RCPT")) rcpts.push_back(command);
+        }
+        EXPECT_EQ(rcpts, c.Rcpts);
+        // The header names everybody as the mail did; only Bcc is left out.
+        const std::string mail = sessions[0].Mail();
+        EXPECT_THAT(mail, HasSubstr("\r\n" + c.Head.substr(0, c.Head.find("\r\n") + 2)));
+        EXPECT_THAT(mail, Not(HasSubstr("Bcc:")));
     }
 }
 
