@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "mime/encodings.h"
 #include "mime/header_text.h"
@@ -93,6 +95,33 @@ struct TAssembleHooks {
         return handled;
     }
 };
+
+// Generated boundaries are long and random: a second one that a part holds as well would be a mail made for it.
+constexpr int kBoundaryAttempts = 3;
+
+// Whether a line of the bytes written at [begin, end) of `stream` begins with `delimiter`; a line begins at `begin`.
+// The bytes are read back in pieces, and the stream is left where it was.
+bool LineBeginsWith(TStream& stream, int64_t begin, int64_t end, std::string_view delimiter) {
+    constexpr int64_t kPiece = 1 << 16;
+    const int64_t position = stream.Position();
+    // The byte before each candidate, then the piece; a delimiter may begin in one piece and end in the next.
+    std::string window = "\n";
+    bool found = false;
+    stream.SetPosition(begin);
+    for (int64_t at = begin; at < end && !found;) {
+        const size_t kept = window.size();
+        window.resize(kept + std::min(kPiece, end - at));
+        const int64_t read = stream.Read(window.data() + kept, static_cast<int64_t>(window.size() - kept));
+        if (read <= 0) break;
+        window.resize(kept + read);
+        at += read;
+        for (size_t i = window.find(delimiter, 1); i != window.npos && !found; i = window.find(delimiter, i + 1))
+            found = window[i - 1] == '\n' || window[i - 1] == '\r';
+        window.erase(0, window.size() - std::min(window.size(), delimiter.size()));
+    }
+    stream.SetPosition(position);
+    return found;
+}
 
 }  // namespace
 
@@ -324,22 +353,30 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
             return hooks.result;
         }
     }
-    std::string header;
-    TMimeResult result = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
-    buffer.WriteBuffer(header + "\r\n");
-    if (hooks.Ask(3) || hooks.Ask(10)) {
-        hooks.Ask(1);
-        return hooks.result;
-    }
-    if (signedBody) {
-        buffer.WriteBuffer(fSourceBody.View());
-    } else {
+    // The parts are written as they come, and are taken back and written under a new boundary when a line of theirs
+    // begins with the delimiter: a reader needs no more than that to end a part there (RFC 2046, 5.1.1).
+    const int64_t start = buffer.Position();
+    const bool appending = start == buffer.Size();
+    TMimeResult result = 0;
+    for (int attempt = 0;; ++attempt) {
+        std::string header;
+        result = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
+        buffer.WriteBuffer(header + "\r\n");
+        if (hooks.Ask(3) || hooks.Ask(10)) {
+            hooks.Ask(1);
+            return hooks.result;
+        }
+        if (signedBody) {
+            buffer.WriteBuffer(fSourceBody.View());
+            break;
+        }
         if (!fParent && !fMessagePartHandler) {
             const std::u16string prefix =
                 fMessage && !fMessage->MIMEPrefix.empty() ? fMessage->MIMEPrefix : Widen(kMimePreamble);
             buffer.WriteBuffer(Narrow(prefix) + "\r\n");
         }
         const std::string delimiter = "--" + Narrow(boundary);
+        std::vector<std::pair<int64_t, int64_t>> written;  // where each part's lines begin and end
         if (fParts.empty()) {
             // Every multipart is closed, also one without parts.
             buffer.WriteBuffer(delimiter + "--\r\n");
@@ -348,14 +385,25 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
             hooks.Ask(12);
             for (size_t i = 0; i < fParts.size(); ++i) {
                 if (hooks.Ask(13, static_cast<int32_t>(i))) break;
+                const int64_t partStart = buffer.Position();
                 const TMimeResult child =
                     fParts[i]->Assemble(&buffer, Charset, HeaderEncoding, BodyEncoding, AttachEncoding, false);
                 if (child && !result) result = child;
+                written.emplace_back(partStart, buffer.Position());
                 buffer.WriteBuffer("\r\n");
                 hooks.Ask(14, static_cast<int32_t>(i));
                 buffer.WriteBuffer(delimiter + (i + 1 == fParts.size() ? "--\r\n" : "\r\n"));
             }
         }
+        const bool clash = std::ranges::any_of(
+            written, [&](const auto& part) { return LineBeginsWith(buffer, part.first, part.second, delimiter); });
+        if (!clash || attempt == kBoundaryAttempts || !appending) break;
+        buffer.SetSize(start);
+        if (buffer.Size() != start) break;  // a stream that cannot take it back keeps what it has
+        buffer.SetPosition(start);
+        boundary = GenerateBoundary();
+        SetBoundary(boundary);
+        hooks.context.Boundary = boundary;
     }
     hooks.Ask(11);
     hooks.Ask(1);

@@ -131,4 +131,11 @@ int64_t TBlockStream::Seek(int64_t Offset, TSeekOrigin Origin) {
     return static_cast<int64_t>(FPosition);
 }
 
+void TBlockStream::SetSize(int64_t NewSize) {
+    if (NewSize < 0 || static_cast<size_t>(NewSize) >= FSize) return;
+    FSize = static_cast<size_t>(NewSize);
+    FBlocks.resize((FSize + kBlockSize - 1) / kBlockSize);
+    FPosition = std::min(FPosition, FSize);
+}
+
 }  // namespace orn

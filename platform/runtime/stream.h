@@ -68,6 +68,8 @@ public:
     int64_t Read(void* Buffer, int64_t Count) override;
     int64_t Write(const void* Buffer, int64_t Count) override;
     int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
+    // Shrinks only: a writer takes back what it wrote last.
+    void SetSize(int64_t NewSize) override;
     int64_t Size() override { return static_cast<int64_t>(FSize); }
 
 private:

@@ -20,6 +20,7 @@ namespace {
 
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::IsEmpty;
 using testing::Not;
 
 constexpr char kPassword[] = "Sesam-0815";
@@ -385,6 +386,50 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
     }
 }
 
+// Lines longer than SMTP carries, each with the delimiter of `boundary` at another column around the one where
+// quoted-printable breaks them, each ended by `lineEnd`.
+std::string LongLines(const std::string& boundary, const std::string& lineEnd = "\\n") {
+    std::string lines;
+    for (int column = 64; column <= 76; ++column)
+        lines += std::string(column, 'x') + "--" + boundary + std::string(1000, 'y') + lineEnd;
+    return lines;
+}
+
+// An alternative of a text and an HTML part whose lines are LongLines, the HTML part inside a multipart of its own
+// when `inner` names that one's boundary.
+std::string LongLinesMail(const std::string& outer, const std::string& inner) {
+    const std::string html = "Content-Type: text/html; charset=us-ascii\r\n\r\n" +
+                             (inner.empty() ? "" : LongLines(inner, "\r\n")) + LongLines(outer, "\r\n");
+    const std::string text = "Content-Type: text/plain; charset=us-ascii\r\n\r\nText\r\n";
+    const std::string second = inner.empty() ? html
+                                             : "Content-Type: multipart/related; boundary=\"" + inner + "\"\r\n\r\n--" +
+                                                   inner + "\r\n" + html + "\r\n--" + inner + "--\r\n";
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"" + outer + "\"\r\n\r\n--" + outer +
+           "\r\n" + text + "--" + outer + "\r\n" + second + "\r\n--" + outer + "--\r\n";
+}
+
+// The lines of a mail that begin with the delimiter of a boundary that the mail declares but are no delimiter line of
+// it: a reader needs only the delimiter at the start of a line to end a part there (RFC 2046, 5.1.1).
+std::vector<std::string> DelimiterClashes(const std::string& mail) {
+    std::vector<std::string> boundaries, clashes;
+    for (size_t at = mail.find("boundary="); at != std::string::npos; at = mail.find("boundary=", at + 1)) {
+        size_t begin = at + 9;
+        const bool quoted = begin < mail.size() && mail[begin] == '"';
+        begin += quoted;
+        boundaries.push_back(mail.substr(begin, mail.find_first_of(quoted ? "\"" : ";\r\n", begin) - begin));
+    }
+    for (size_t begin = 0; begin < mail.size();) {
+        const size_t end = std::min(mail.find("\r\n", begin), mail.size());
+        const std::string line = mail.substr(begin, end - begin);
+        for (const std::string& boundary : boundaries) {
+            const std::string delimiter = "--" + boundary;
+            if (line.starts_with(delimiter) && line != delimiter && line != delimiter + "--") clashes.push_back(line);
+        }
+        begin = end + 2;
+    }
+    return clashes;
+}
+
 // Mails as senders write them, and what a reader finds in them once sent: a digest's mails, 8-bit text without a
 // charset in the ANSI code page or in UTF-8, "=" before a blank in quoted-printable, encoded words in a charset that
 // Windows lacks. The host's text passes the ANSI code page, so "ü" in a mail below arrives as the byte FC; a mail in
@@ -435,6 +480,10 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
          "Antwort f\u00FCr Cas\u0103 f\u00FCr Sie"},
         {"a word in a charset that Windows lacks beside punctuation", "\r\nText\r\n", "text/plain: Text\\n\n",
          "Re: Oferta (=?iso-8859-16?q?Cas=E3?=), nr. 5", "Re: Oferta (Cas\u0103), nr. 5"},
+        {"quoted-printable soft breaks before a part's delimiter", LongLinesMail("b1", ""),
+         "text/plain: Text\ntext/html: " + LongLines("b1") + "\n"},
+        {"quoted-printable soft breaks before the delimiters of a nested multipart and of its parent",
+         LongLinesMail("b1", "b2"), "text/plain: Text\ntext/html: " + LongLines("b2") + LongLines("b1") + "\n"},
     };
     const TLoadedDll dll;
     int number = 0;
@@ -448,9 +497,11 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
                        c.Mail;
         ASSERT_EQ(Send(dll, request), ORN_OK);
         const std::string subject = c.Read.empty() ? c.Subject : c.Read;
-        EXPECT_EQ(Servers().ArrivalOf(marker).Summary,
+        const auto arrival = Servers().ArrivalOf(marker);
+        EXPECT_EQ(arrival.Summary,
                   std::string("from: ") + (named ? "Cas\u0103 <anna@example.org>" : "anna@example.org") +
                       "\nto: bert@example.com\n" + "subject: " + subject + " " + marker + "\n" + c.Summary);
+        EXPECT_THAT(DelimiterClashes(arrival.Mail), IsEmpty()) << arrival.Mail;
     }
 }
 
