@@ -50,6 +50,43 @@ std::u16string SimpleError(ULONG code) {
     }
 }
 
+bool AnsiHolds(const std::u16string& text) { return AnsiDecode(AnsiEncode(text)) == text; }
+
+bool IsForbiddenInFileName(char16_t c) {
+    return c < u' ' || std::u16string_view(u"\\/:*?\"<>|").find(c) != std::u16string_view::npos;
+}
+
+// The nearest form of a name that the ANSI code page holds, by Windows' best fit ("Łódź" becomes "Lódz"). What the
+// page lacks even then becomes "_", and so does what the best fit would turn into a folder delimiter or a character
+// that a file name may not hold ("／" into "/"): the name still names one file. What the page holds stays.
+std::u16string AnsiFileName(std::u16string_view name) {
+    std::u16string result;
+    for (size_t index = 0; index < name.size();) {
+        const size_t length =
+            IS_HIGH_SURROGATE(name[index]) && index + 1 < name.size() && IS_LOW_SURROGATE(name[index + 1]) ? 2 : 1;
+        const std::u16string character(name.substr(index, length));
+        index += length;
+        if (AnsiHolds(character)) {
+            result += character;
+            continue;
+        }
+        char bytes[8];
+        BOOL lacking = FALSE;
+        const int count = WideCharToMultiByte(CP_ACP, 0, Wide(character), static_cast<int>(length), bytes, sizeof bytes,
+                                              "_", &lacking);
+        const std::u16string fit = count > 0 && !lacking ? AnsiDecode(std::string_view(bytes, count)) : u"_";
+        for (const char16_t c : fit) result += IsForbiddenInFileName(c) ? u'_' : c;
+    }
+    return result;
+}
+
+std::u16string FullPath(const std::u16string& path) {
+    const DWORD size = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+    std::u16string full(size, u'\0');
+    full.resize(GetFullPathNameW(Wide(path), size, Wide(full.data()), nullptr));
+    return full;
+}
+
 [[noreturn]] void SimpleFail(ULONG code, std::u16string_view call) {
     throw EMapiError(std::u16string(call) + u" ist fehlgeschlagen: " + SimpleError(code) + u" (Simple-MAPI-Fehler " +
                          IntToStr(code) + u").",
@@ -128,7 +165,33 @@ private:
 
     ULONG SendWide(MAPISendMailWFunc send, ULONG flags) {
         return SendAs<MapiMessageW, MapiRecipDescW, MapiFileDescW>(
-            send, flags, [](const std::u16string& text) { return Wide(text); });
+            send, flags, FFiles, [](const std::u16string& text) { return Wide(text); });
+    }
+
+    // A client of the ANSI form opens the path it is given through its code page, and a character that the page
+    // lacks leads it to another file, or to none. Such a file is renamed inside its own folder to the nearest name
+    // that the page holds, once: a later send finds it there.
+    void HoldInAnsi(TFile& file) {
+        if (AnsiHolds(file.Path)) return;
+        const std::u16string folder = file.Path.substr(0, file.Path.find_last_of(u'\\') + 1);
+        auto refuse = [&](std::u16string_view reason) {
+            return EMapiError(u"Der Dateianhang \"" + file.Name +
+                              u"\" kann nicht über die ANSI-Schnittstelle von Simple MAPI übergeben werden: " +
+                              std::u16string(reason));
+        };
+        if (!AnsiHolds(folder)) throw refuse(u"Die ANSI-Codepage kann den Ordner " + folder + u" nicht wiedergeben.");
+        std::u16string name = AnsiFileName(std::u16string_view(file.Path).substr(folder.size()));
+        // Windows drops dots and blanks at the end of a name, and takes a name such as "CON.txt" for a device.
+        name.erase(name.find_last_not_of(u". ") + 1);
+        if (name.empty() || FullPath(folder + name) != FullPath(folder) + name) name.insert(name.begin(), u'_');
+        const std::u16string path = folder + name;
+        if (!AnsiHolds(path) || FullPath(path) != FullPath(folder) + name)
+            throw refuse(u"Es gibt keinen Namen für " + file.Path + u", den die ANSI-Codepage wiedergeben kann.");
+        if (!MoveFileExW(Wide(file.Path), Wide(path), 0)) {
+            throw refuse(u"Die Datei " + file.Path + u" konnte nicht in " + path + u" umbenannt werden: " +
+                         SysErrorMessage(GetLastError()));
+        }
+        file.Path = path;
     }
 
     ULONG SendAnsi(MAPISendMailAFunc send, ULONG flags) {
@@ -139,21 +202,27 @@ private:
                                  u"\" kann nicht über die ANSI-Schnittstelle von Simple MAPI übergeben werden.");
             }
         }
+        std::vector<TFile> files;
+        for (TFile& file : FFiles) {
+            HoldInAnsi(file);
+            files.push_back({file.Path, AnsiFileName(file.Name)});
+        }
         std::list<std::string> texts;  // stable addresses for the structures
         return SendAs<MapiMessage, MapiRecipDesc, MapiFileDesc>(
-            send, flags, [&](std::u16string_view text) { return texts.emplace_back(AnsiEncode(text)).data(); });
+            send, flags, files, [&](std::u16string_view text) { return texts.emplace_back(AnsiEncode(text)).data(); });
     }
 
     // The wide and the ANSI structures differ in their texts only; `text` gives the form of one that lives until the
     // call has returned.
     template <class Message, class Recipient, class File>
-    ULONG SendAs(auto send, ULONG flags, auto text) {
+    ULONG SendAs(auto send, ULONG flags, const std::vector<TFile>& attached, auto text) {
         std::vector<Recipient> recipients;
         for (const TRecipient& recipient : FRecipients) {
             recipients.push_back({0, recipient.Kind, text(recipient.Name), text(recipient.Address), 0, nullptr});
         }
         std::vector<File> files;
-        for (const TFile& file : FFiles) files.push_back({0, 0, 0xFFFFFFFF, text(file.Path), text(file.Name), nullptr});
+        for (const TFile& file : attached)
+            files.push_back({0, 0, 0xFFFFFFFF, text(file.Path), text(file.Name), nullptr});
         Message message{};
         message.lpszSubject = text(FSubject);
         message.lpszNoteText = text(FText);

@@ -19,8 +19,9 @@ using testing::IsEmpty;
 using testing::Not;
 
 std::string Utf8Path(const std::wstring& path) {
-    std::string text;
-    for (const wchar_t c : path) text += static_cast<char>(c);
+    std::string text(path.size() * 3, '\0');
+    text.resize(WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), text.data(),
+                                    static_cast<int>(text.size()), nullptr, nullptr));
     return text;
 }
 
@@ -133,6 +134,92 @@ TEST(MapiExportsWithAPlainClient, HandOverTheMailInAnsi) {
     EXPECT_EQ(Text(send["files"][0], "name"), "a.txt");
     EXPECT_EQ(Text(send["files"][0], "content"), "Inhalt");
     EXPECT_THAT(journal.Violations(), IsEmpty());
+    EXPECT_EQ(client.Leaks(), "");
+}
+
+// A mail with one attachment for each name (UTF-8, in RFC 2231 form), the N-th holding "Inhalt N".
+std::string MailWithFiles(const std::vector<std::string>& names) {
+    std::string mail =
+        "From: anna@example.org\r\nTo: bert@example.org\r\nSubject: Anlagen\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nText\r\n";
+    for (size_t index = 0; index < names.size(); ++index) {
+        std::string encoded;
+        for (const unsigned char c : names[index]) {
+            char hex[4];
+            snprintf(hex, sizeof hex, "%%%02X", c);
+            encoded += isalnum(c) || c == '.' ? std::string(1, static_cast<char>(c)) : std::string(hex);
+        }
+        mail += "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename*=utf-8''" +
+                encoded + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                ToBase64("Inhalt " + std::to_string(index)) + "\r\n";
+    }
+    return mail + "--b--\r\n";
+}
+
+std::string SimpleRequest(const std::wstring& tempPath, const std::string& mail) {
+    return R"({"mailAccount":{"protocolKind":"ums_Simple","mailAdress":"anna@example.org","mAPITempPath":)" +
+           JsonString(Utf8Path(tempPath)) + R"(},"mailMessageText":)" + JsonString(mail) + "}";
+}
+
+// A client of the ANSI form opens each path through its code page, so every file must have a name that the page
+// holds: the nearest one by Windows' best fit, with "_" for what the page lacks and for what the best fit would turn
+// into a folder delimiter or a forbidden character, and neither a device name nor an end that Windows drops.
+TEST(MapiExportsWithAPlainClient, FileNamesBeyondTheAnsiCodePageGetTheNearestNamesThatItHolds) {
+    struct TCase {
+        std::string Name;      // in the mail
+        std::string AnsiName;  // for the client
+        std::string FileName = AnsiName;
+    };
+    const std::vector<TCase> cases = {
+        {"\u0424\u043E\u0442\u043E.pdf", "____.pdf"},
+        {"\u8BF7\u67E5\u6536.txt", "___.txt"},
+        {"Gr\u00F6\u00DFe.txt", "Gr\u00F6\u00DFe.txt"},
+        {"\u0141\u00F3d\u017A.txt", "L\u00F3dz.txt"},
+        {"a\uFF0Fb\uFF3Cc\uFF1Ad\uFF0Ae\uFF02f\uFF1Cg\uFF1Eh\uFF5Ci.txt", "a_b_c_d_e_f_g_h_i.txt"},
+        {"\uFF23\uFF2F\uFF2E.txt", "CON.txt", "_CON.txt"},
+        {"Bericht\uFF0E", "Bericht.", "Bericht"},
+    };
+    std::vector<std::string> names;
+    for (const TCase& c : cases) names.push_back(c.Name);
+    const TStandInClient client(TStandInClient::TAnsiOnly{}, L"Schlichter Client");
+    const TLoadedDll dll;
+    const std::wstring folder = TempFolder(L"orn_ansi_names");
+    EXPECT_EQ(dll.Command("SendMapiMail", SimpleRequest(folder, MailWithFiles(names))), ORN_OK);
+
+    const TJournal journal(client.Journal());
+    for (const auto* unopened : journal.Calls("unopened file"))
+        ADD_FAILURE() << "not opened: " << Text(*unopened, "path");
+    const auto sends = journal.Calls("MAPISendMail");
+    ASSERT_EQ(sends.size(), 1u);
+    const auto& files = (*sends[0])["files"];
+    ASSERT_EQ(files.Size(), cases.size());
+    for (size_t index = 0; index < cases.size(); ++index) {
+        const TCase& c = cases[index];
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(Text(files[index], "content"), "Inhalt " + std::to_string(index));
+        EXPECT_EQ(Text(files[index], "name"), c.AnsiName);
+        const std::string path = Text(files[index], "path");
+        EXPECT_EQ(path.rfind(Utf8Path(folder), 0), 0u) << path;
+        EXPECT_TRUE(path.ends_with("\\" + std::to_string(index + 1) + "\\" + c.FileName)) << path;
+    }
+    EXPECT_THAT(journal.Violations(), IsEmpty());
+    EXPECT_EQ(client.Leaks(), "");
+}
+
+// In a folder whose path the ANSI code page cannot hold, no file has a path that the client could open.
+TEST(MapiExportsWithAPlainClient, ATemporaryPathBeyondTheAnsiCodePageHandsNothingOver) {
+    const TStandInClient client(TStandInClient::TAnsiOnly{}, L"Schlichter Client");
+    const TLoadedDll dll;
+    const std::wstring folder = TempFolder(L"orn_\u041F\u0430\u043F\u043A\u0430");
+    const std::string mail = MailWithFiles({"Bericht.txt"});
+    EXPECT_EQ(dll.Command("SendMapiMail", SimpleRequest(folder, mail)), ORN_FAILED);
+    const TJournal journal(client.Journal());
+    EXPECT_THAT(journal.Calls("unopened file"), IsEmpty());
+    EXPECT_THAT(journal.Calls("MAPISendMail"), IsEmpty());
+    const std::vector<std::string> messages = dll.Messages();
+    EXPECT_TRUE(std::ranges::any_of(messages, [](const std::string& message) {
+        return message.find("\"Bericht.txt\"") != message.npos && message.find("ANSI") != message.npos;
+    })) << testing::PrintToString(messages);
     EXPECT_EQ(client.Leaks(), "");
 }
 

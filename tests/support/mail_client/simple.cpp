@@ -88,13 +88,21 @@ ULONG Send(const char* call, LHANDLE session, FLAGS flags, const std::string& su
                 ",\"name\":" + Quote(recipient.Name) + ",\"address\":" + Quote(recipient.Address) + "}";
     }
     json += "],\"files\":[";
+    // Every path is tried, and each one that does not open is noted, before the send fails with the first error.
+    ULONG failed = SUCCESS_SUCCESS;
     for (size_t index = 0; index < files.size(); ++index) {
         std::string content;
         ULONG error = 0;
-        if (!ReadClosedFile(files[index].Path, content, error)) return error;
+        if (!ReadClosedFile(files[index].Path, content, error)) {
+            Note(std::string("{\"call\":\"unopened file\",\"path\":") + Quote(files[index].Path) +
+                 ",\"error\":" + std::to_string(error) + "}");
+            if (failed == SUCCESS_SUCCESS) failed = error;
+            continue;
+        }
         json += std::string(index ? "," : "") + "{\"path\":" + Quote(files[index].Path) +
                 ",\"name\":" + Quote(files[index].Name) + ",\"content\":" + Quote(content) + "}";
     }
+    if (failed != SUCCESS_SUCCESS) return failed;
     json += "]}";
     if (const HRESULT failure = Failure(call)) return static_cast<ULONG>(failure);
     Note(json);
