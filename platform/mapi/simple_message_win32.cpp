@@ -197,7 +197,7 @@ private:
     ULONG SendAnsi(MAPISendMailAFunc send, ULONG flags) {
         // An address the ANSI code page cannot hold would reach another mailbox, or none.
         for (const TRecipient& recipient : FRecipients) {
-            if (AnsiDecode(AnsiEncode(recipient.Address)) != recipient.Address) {
+            if (!AnsiHolds(recipient.Address)) {
                 throw EMapiError(u"Die Adresse \"" + recipient.Address.substr(5) +
                                  u"\" kann nicht über die ANSI-Schnittstelle von Simple MAPI übergeben werden.");
             }
