@@ -43,10 +43,12 @@ std::optional<std::tuple<DWORD, DWORD, DWORD>> FileIdentity(const std::u16string
     return std::tuple{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
 }
 
-// The system's dispatcher, however the path names it.
+// The system's dispatcher, however the path names it: its name is tested as Windows opens the path, which drops the
+// dots and blanks at the end ("mapi32.dll." is the same file).
 bool IsSystemDispatcher(const std::u16string& path) {
-    if (!SameText(ExtractFileName(path), u"mapi32.dll")) return false;
-    const auto identity = FileIdentity(path);
+    const std::u16string opened = ExpandFileName(path);
+    if (!SameText(ExtractFileName(opened), u"mapi32.dll")) return false;
+    const auto identity = FileIdentity(opened);
     return identity && identity == FileIdentity(SystemDispatcherPath());
 }
 
@@ -54,9 +56,8 @@ bool IsSystemDispatcher(const std::u16string& path) {
 // path; the system dispatcher, by its bare name or by a path, is no client's own library.
 std::optional<std::u16string> FullLibraryPath(std::optional<std::u16string> path) {
     if (!path || Trim(*path).empty()) return std::nullopt;
-    if (!IsBareName(*path)) return IsSystemDispatcher(*path) ? std::nullopt : path;
-    if (SameText(*path, u"mapi32.dll")) return std::nullopt;
-    return SystemFolder() + *path;
+    const std::u16string full = IsBareName(*path) ? SystemFolder() + *path : *path;
+    return IsSystemDispatcher(full) ? std::nullopt : std::optional(full);
 }
 
 // The installer's path of the client's library, asked through the system dispatcher or its stub.

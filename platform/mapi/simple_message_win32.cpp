@@ -9,6 +9,7 @@
 
 #include "platform/mapi/error.h"
 #include "platform/mapi/message.h"
+#include "platform/runtime/file.h"
 #include "platform/runtime/text.h"
 
 namespace orn::mapi {
@@ -78,13 +79,6 @@ std::u16string AnsiFileName(std::u16string_view name) {
         for (const char16_t c : fit) result += IsForbiddenInFileName(c) ? u'_' : c;
     }
     return result;
-}
-
-std::u16string FullPath(const std::u16string& path) {
-    const DWORD size = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
-    std::u16string full(size, u'\0');
-    full.resize(GetFullPathNameW(Wide(path), size, Wide(full.data()), nullptr));
-    return full;
 }
 
 [[noreturn]] void SimpleFail(ULONG code, std::u16string_view call) {
@@ -183,9 +177,10 @@ private:
         std::u16string name = AnsiFileName(std::u16string_view(file.Path).substr(folder.size()));
         // Windows drops dots and blanks at the end of a name, and takes a name such as "CON.txt" for a device.
         name.erase(name.find_last_not_of(u". ") + 1);
-        if (name.empty() || FullPath(folder + name) != FullPath(folder) + name) name.insert(name.begin(), u'_');
+        if (name.empty() || ExpandFileName(folder + name) != ExpandFileName(folder) + name)
+            name.insert(name.begin(), u'_');
         const std::u16string path = folder + name;
-        if (!AnsiHolds(path) || FullPath(path) != FullPath(folder) + name)
+        if (!AnsiHolds(path) || ExpandFileName(path) != ExpandFileName(folder) + name)
             throw refuse(u"Es gibt keinen Namen für " + file.Path + u", den die ANSI-Codepage wiedergeben kann.");
         if (!MoveFileExW(Wide(file.Path), Wide(path), 0)) {
             throw refuse(u"Die Datei " + file.Path + u" konnte nicht in " + path + u" umbenannt werden: " +

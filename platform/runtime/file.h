@@ -48,6 +48,11 @@ std::optional<TDateTime> FileModificationTime(const std::u16string& fileName);
 // The system's own delimiter.
 extern const char16_t PathDelim;
 
+// The full path of the file that the system opens for `path`: relative to the current folder, with "." and ".."
+// resolved and, on Windows, slashes as backslashes and the dots and blanks at the end of a name dropped. The path as
+// it stands when the system cannot say.
+std::u16string ExpandFileName(const std::u16string& path);
+
 // The folder with its trailing delimiter.
 inline std::u16string_view ExtractFilePath(std::u16string_view path) {
     return path.substr(0, path.find_last_of(u"\\/:") + 1);

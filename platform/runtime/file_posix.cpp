@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/runtime/exception.h"
 #include "platform/runtime/file.h"
@@ -50,6 +51,12 @@ std::optional<TDateTime> FileModificationTime(const std::u16string& fileName) {
     struct stat status;
     if (stat(Utf8Encode(fileName).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return ToLocalDateTime(status.st_mtim);
+}
+
+std::u16string ExpandFileName(const std::u16string& path) {
+    std::error_code error;
+    const auto full = std::filesystem::absolute(Utf8Encode(path), error);
+    return error ? path : Utf8Decode(full.lexically_normal().string());
 }
 
 }  // namespace orn

@@ -70,4 +70,14 @@ std::optional<TDateTime> FileModificationTime(const std::u16string& fileName) {
     return ToLocalDateTime(written);
 }
 
+std::u16string ExpandFileName(const std::u16string& path) {
+    const DWORD size = GetFullPathNameW(Wide(path), 0, nullptr, nullptr);
+    if (size == 0) return path;
+    std::u16string full(size, u'\0');
+    const DWORD length = GetFullPathNameW(Wide(path), size, Wide(full.data()), nullptr);
+    if (length == 0 || length >= size) return path;
+    full.resize(length);
+    return full;
+}
+
 }  // namespace orn

@@ -8,11 +8,14 @@
 #include "platform/mapi/message.h"
 #include "platform/mapi/session.h"
 #include "tests/support/journal.h"
+#include "tests/support/loaded_dll.h"
 #include "tests/support/standin_client.h"
 
 namespace orn::test {
 namespace {
 
+using testing::Contains;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 const wchar_t kClients[] = L"Software\\Clients\\Mail";
@@ -75,6 +78,38 @@ TEST_F(SystemDispatcher, SendsWithoutASessionOfItsMaking) {
         ASSERT_EQ(sends.size(), 1u) << dialog;
         EXPECT_EQ((*sends[0])["flags"].GetUint(), dialog ? 9u : 1u);  // MAPI_LOGON_UI, and MAPI_DIALOG
         EXPECT_EQ(Text(*sends[0], "subject"), "Über die Brücke");
+    }
+}
+
+// Windows drops the dots and blanks at the end of a name when it opens a path, so these name the system library as
+// well: a client registered with one of them has no library of its own, and the system library is no client's
+// Extended MAPI library. Through the built DLL.
+TEST_F(SystemDispatcher, ALibraryPathWithDotsOrBlanksAtItsEndIsTheSystemLibraryToo) {
+    const std::wstring key = L"Software\\Clients\\Mail\\Fremder Client";
+    const std::wstring defaultClient = L"Software\\Clients\\Mail\\Fremdes Outlook";
+    const TLoadedDll dll;
+    for (const std::wstring& path : {FSystemLibrary + L".", FSystemLibrary + L" ", FSystemLibrary + L". .",
+                                     std::wstring(L"mapi32.dll."), std::wstring(L"mapi32.dll ")}) {
+        const std::string label(path.begin(), path.end());
+        SCOPED_TRACE(label);
+        FClient.Configure("{}");
+        SetMachineText(key, L"DLLPath", path);
+        const std::string request =
+            R"({"mailAccount":{"protocolKind":"ums_Simple","mailAdress":"anna@example.org","mAPIClient":)"
+            R"("Fremder Client"},"mailMessageText":"From: anna@example.org\r\nTo: bert@example.org\r\n)"
+            R"(Subject: Hallo\r\n\r\nText\r\n"})";
+        // The named client has no library of its own: no logon through the system library, which would hand the mail
+        // to the default client.
+        EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_FAILED);
+        EXPECT_THAT(dll.Messages(), Contains(HasSubstr("\"Fremder Client\" ist keine Simple-MAPI-Bibliothek")));
+        ORN_EXPORT(dll, DeleteDLLMessages)();
+        EXPECT_THAT(TJournal(FClient.Journal()).Calls("MAPISendMailW"), IsEmpty());
+        EXPECT_THAT(TJournal(FClient.Journal()).Calls("MAPISendMail"), IsEmpty());
+        DeleteMachineTree(key);
+
+        // Outlook of the other bitness names the system library as its Extended MAPI library: there is none here.
+        SetMachineText(defaultClient, L"DLLPathEx", path);
+        EXPECT_EQ(ORN_EXPORT(dll, SystemSupportesExtendedMapi)(), 1);
     }
 }
 
