@@ -31,7 +31,15 @@ bool TOrnMapiDispatcher::LogonSession(mapi::TMapiSession& session) const {
         // The layer says why; the host looks for the line below.
         DLLCodeSite().SendException(error, false);
     }
-    if (session.Active()) return true;
+    if (session.Active()) {
+        if (session.ThroughSystemLibrary() && !FProfileName.empty()) {
+            Log(lmtWarning,
+                u"Das Mapi-Profil \"%0:s\" und sein Passwort werden nicht verwendet: Die mapi32.dll des Systems kennt "
+                u"keine Anmeldung, der Mail-Client meldet sich zum Senden selbst an.",
+                {FProfileName});
+        }
+        return true;
+    }
     Log(lmtError, u"Fehler - Mapi-Session Login wurde fehlerhaft durchgeführt.");
     return false;
 }

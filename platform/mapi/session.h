@@ -62,6 +62,10 @@ public:
 
     bool Active() const;
 
+    // Logged on through the system's mapi32.dll, which has no logon: the profile and its password are not used, and
+    // the client logs on for each send itself.
+    bool ThroughSystemLibrary() const;
+
     // The names of the profiles, joined by the delimiter; needs no logon (Extended MAPI).
     std::u16string GetProfiles(std::u16string_view delimiter);
 

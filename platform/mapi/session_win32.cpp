@@ -95,6 +95,8 @@ void TMapiSession::Logoff() noexcept {
 
 bool TMapiSession::Active() const { return FExtended || FSimple; }
 
+bool TMapiSession::ThroughSystemLibrary() const { return FSimple && FSimple->Library->SystemDispatcher(); }
+
 std::shared_ptr<TExtendedConnection> TMapiSession::Extended() const {
     if (!FExtended) throw EMapiError(u"Die MAPI-Sitzung ist nicht mit Extended MAPI angemeldet.");
     return FExtended;

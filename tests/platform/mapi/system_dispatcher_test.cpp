@@ -9,14 +9,18 @@
 #include "platform/mapi/session.h"
 #include "tests/support/journal.h"
 #include "tests/support/loaded_dll.h"
+#include "tests/support/recorded_log.h"
 #include "tests/support/standin_client.h"
 
 namespace orn::test {
 namespace {
 
+using testing::AllOf;
 using testing::Contains;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
+using testing::StartsWith;
 
 const wchar_t kClients[] = L"Software\\Clients\\Mail";
 const wchar_t kOtherOutlook[] = L"Software\\Clients\\Mail\\Fremdes Outlook";
@@ -78,6 +82,31 @@ TEST_F(SystemDispatcher, SendsWithoutASessionOfItsMaking) {
         ASSERT_EQ(sends.size(), 1u) << dialog;
         EXPECT_EQ((*sends[0])["flags"].GetUint(), dialog ? 9u : 1u);  // MAPI_LOGON_UI, and MAPI_DIALOG
         EXPECT_EQ(Text(*sends[0], "subject"), "Über die Brücke");
+    }
+}
+
+// There is no logon through the system library, so a profile that the account names is not used; the logging module
+// learns that, and the DLL message log of a send that went out stays empty.
+TEST_F(SystemDispatcher, SaysThatTheProfileIsNotUsed) {
+    TRecordedLog log;
+    const TLoadedDll dll;
+    ASSERT_EQ(ORN_EXPORT(dll, ActivateDeveloperMode)(), ORN_OK);
+    for (const std::string profile : {"Buchhaltung", ""}) {
+        SCOPED_TRACE(profile);
+        FClient.Configure("{}");
+        const std::string request =
+            R"({"mailAccount":{"protocolKind":"ums_Simple","mailAdress":"anna@example.org","mAPIProfil":")" + profile +
+            R"("},"mailMessageText":"From: anna@example.org\r\nTo: bert@example.org\r\nSubject: Hallo\r\n\r\nText\r\n"})";
+        EXPECT_EQ(dll.Command("SendMapiMail", request), ORN_OK);
+        EXPECT_EQ(TJournal(FClient.Journal()).Calls("MAPISendMailW").size(), 1u);
+        EXPECT_THAT(dll.Messages(), IsEmpty());
+        const std::vector<std::string> lines = log.Take();
+        if (profile.empty()) {
+            EXPECT_THAT(lines, Not(Contains(HasSubstr("Das Mapi-Profil"))));
+        } else {
+            EXPECT_THAT(lines, Contains(AllOf(StartsWith("SendFormat|1|Das Mapi-Profil \"%0:s\" und sein Passwort"),
+                                              HasSubstr("|Buchhaltung"))));
+        }
     }
 }
 
