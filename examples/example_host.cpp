@@ -9,12 +9,14 @@
 #include <windows.h>
 
 #include <bcrypt.h>
+#include <shellapi.h>
 #include <wincrypt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "ornmail.h"
 
@@ -46,6 +48,23 @@ std::string Convert(const std::string& text, UINT from, UINT to) {
     std::string out(4 * wide.size(), '\0');
     out.resize(WideCharToMultiByte(to, 0, wide.data(), wide.size(), out.data(), out.size(), nullptr, nullptr));
     return out;
+}
+
+// The arguments in UTF-8, as the requests carry texts. The ANSI arguments of main would lose what the code page lacks,
+// and their bytes are no UTF-8: a password with umlauts would reach the library with U+FFFD in their place.
+std::vector<std::string> Utf8Arguments() {
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> result;
+    for (int i = 0; arguments && i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(size > 0 ? size : 1, '\0');
+        WideCharToMultiByte(CP_UTF8, 0, arguments[i], -1, argument.data(), size, nullptr, nullptr);
+        argument.resize(argument.size() - 1);
+        result.push_back(std::move(argument));
+    }
+    LocalFree(arguments);
+    return result;
 }
 
 std::string Setting(const char* name) {
@@ -130,8 +149,9 @@ Function Export(HMODULE library, const char* name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 5) {
+int main() {
+    const std::vector<std::string> argv = Utf8Arguments();
+    if (argv.size() != 5) {
         std::fputs("usage: example_host HOST PORT USER PASSWORD\n", stderr);
         return 2;
     }
