@@ -56,6 +56,11 @@ def free_ports(count):
     sys.exit("No free ports")
 
 
+def choose_ports(names):
+    """A free port for each server of NAMES, its (kind, name) pair as DIR/servers.txt gives it."""
+    return dict(zip(names, free_ports(len(names))))
+
+
 def make_certificates(d):
     ca_conf = os.path.join(d, "ca.cnf")
     with open(ca_conf, "w") as f:
@@ -221,9 +226,11 @@ def start(d):
 
     names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
              [("starttls-fault", f) for f in FAULTS])
-    ports = free_ports(len(names) + 5)
-    keeper_port = ports.pop()
-    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop(), "old-tls": ports.pop()}
+    relays = ["trickle", "burst", "sni", "old-tls"]
+    chosen = choose_ports(names + [("keeper", "filter")] + [("relay", mode) for mode in relays])
+    ports = [chosen[name] for name in names]
+    keeper_port = chosen["keeper", "filter"]
+    relay_ports = {mode: chosen["relay", mode] for mode in relays}
 
     keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
