@@ -118,7 +118,7 @@ class TakenPortTest(unittest.TestCase):
         with self.assertRaises(SystemExit) as failure:
             mail_servers.start(d)
         self.assertIn(str(held[-1].getsockname()[1]), str(failure.exception.code))
-        self.assertGreater(len(choices), 1)
+        self.assertEqual(len(choices), mail_servers.ATTEMPTS)
         # What each attempt started has stopped again: no port that it chose is bound any more.
         ours = {port for ports in choices for port in ports.values()} - {b.getsockname()[1] for b in held}
         self.assertEqual([port for port in sorted(ours) if not bindable(port)], [])
