@@ -9,6 +9,9 @@
                               DIR/servers.txt lists them
   mail_servers.py stop DIR    stops them again
 
+When another program binds a port of theirs between its choice and the server's own bind, as a second run of this
+fixture on the same machine may, everything that the start had started stops, and it starts again on new ports.
+
 Postfix hands every mail it accepts at once to the keeper, which writes it to DIR/mail/N.eml, and beside it to
 N.summary what Python's email package reads in it: people, subject, bodies and attachment bytes, and to N.people the
 addresses of every address field, repeated ones too. Certificates:
@@ -16,6 +19,7 @@ DIR/ca.pem is the CA that the tests trust; the listeners with faults ("fault" wi
 "starttls-fault" with STARTTLS) present a certificate of an unknown CA, one for another host name and one that has
 expired. Each listener logs to DIR/maillog under the name postfix/KIND-NAME, so that a test can see what reached it.
 """
+import errno
 import os
 import random
 import shutil
@@ -54,6 +58,11 @@ def free_ports(count):
         if len(ports) == count:
             return ports
     sys.exit("No free ports")
+
+
+def choose_ports(names):
+    """A free port for each server of NAMES, its (kind, name) pair as DIR/servers.txt gives it."""
+    return dict(zip(names, free_ports(len(names))))
 
 
 def make_certificates(d):
@@ -114,19 +123,20 @@ def make_sasl(d):
 DOVECOT_HOST = "dovecot.orn.test"
 
 
-def start_dovecot(d, keeper_port):
-    """Dovecot's submission service as it comes, with PLAIN and LOGIN for the test user, on a port of 127.0.0.1;
-    its folders lie below DIR/dovecot. Answers the port. A port that another program took between the choice and
-    Dovecot's start shows in the greeting, and then another is chosen."""
+def prepare_dovecot(d):
+    """The folders of Dovecot below DIR/dovecot and its test user, made once for every attempt at a start."""
     base = os.path.join(d, "dovecot")
     os.makedirs(base)
-    sockets = short_folder(d, "dovecot/run")
+    short_folder(d, "dovecot/run")
     with open(os.path.join(base, "users"), "w") as f:
         f.write(f"{USER}:{{PLAIN}}{PASSWORD}::::::\n")
-    for attempt in range(5):
-        port = free_ports(1)[0]
-        with open(os.path.join(base, "dovecot.conf"), "w") as f:
-            f.write(f"""base_dir = {sockets}
+
+
+def start_dovecot(d, port, keeper_port):
+    """Dovecot's submission service as it comes, with PLAIN and LOGIN for the test user, on 127.0.0.1:PORT."""
+    base = os.path.join(d, "dovecot")
+    with open(os.path.join(base, "dovecot.conf"), "w") as f:
+        f.write(f"""base_dir = {os.readlink(os.path.join(base, "run"))}
 state_dir = {base}/state
 log_path = {base}/dovecot.log
 protocols = submission
@@ -156,24 +166,25 @@ service submission-login {{
   }}
 }}
 """)
-        # The master goes on in the background, so it gets no pipe to hold open. It does not start when the port
-        # was taken meanwhile.
-        with open(os.path.join(base, "start.log"), "a") as log:
-            started = subprocess.run(["dovecot", "-c", os.path.join(base, "dovecot.conf")], stdout=log,
-                                     stderr=log).returncode == 0
-        deadline = time.time() + 30
-        greeting = b""
-        while started and time.time() < deadline:
-            try:
-                with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
-                    greeting = s.recv(512)
-                break
-            except OSError:
-                time.sleep(0.1)
-        if DOVECOT_HOST.encode() in greeting:
-            return port
-        stop_dovecot(d)
-    sys.exit(f"Dovecot's submission service did not start; see {base}/start.log and {base}/dovecot.log")
+    # The master binds its listeners before it goes on in the background, so it gets no pipe to hold open.
+    start_log = os.path.join(base, "start.log")
+    since = log_size(start_log)
+    with open(start_log, "a") as log:
+        started = subprocess.run(["dovecot", "-c", os.path.join(base, "dovecot.conf")], stdout=log,
+                                 stderr=log).returncode == 0
+    if not started:
+        raise_if_taken("Dovecot", start_log, since)
+    deadline = time.time() + 30
+    greeting = b""
+    while started and time.time() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+                greeting = s.recv(512)
+            break
+        except OSError:
+            time.sleep(0.1)
+    if DOVECOT_HOST.encode() not in greeting:
+        sys.exit(f"Dovecot's submission service did not start; see {start_log} and {base}/dovecot.log")
 
 
 def stop_dovecot(d):
@@ -210,33 +221,101 @@ def as_root():
         sys.exit("The private Postfix must be started as root.")
 
 
+# How often the servers start anew, on new ports, when another program took one of theirs.
+ATTEMPTS = 5
+
+
+class PortTaken(Exception):
+    """Another program bound a port between its choice and the bind of the server that was to have it: a second run
+    of the fixture on the same machine may choose the same port at the same time."""
+
+
+def log_size(path):
+    return os.path.getsize(path) if os.path.exists(path) else 0
+
+
+def raise_if_taken(server, log, since):
+    """Raises PortTaken when the lines that a server that failed to start wrote to LOG, after its first SINCE bytes,
+    say that a port of its was taken."""
+    with open(log, "rb") as f:
+        f.seek(since)
+        for line in f.read().decode(errors="replace").splitlines():
+            if "Address already in use" in line:
+                raise PortTaken(f"{server}: {line}")
+
+
+def spawn(d, name, port, command, *args, log=None):
+    """Starts a Python server of the fixture in the background, on a listening socket of 127.0.0.1:PORT that it
+    inherits. The bind happens here, so that a port taken since its choice shows at once. DIR/NAME.pid holds the
+    server's pid."""
+    with socket.socket() as listener:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            listener.bind(("127.0.0.1", port))
+        except OSError as error:
+            if error.errno == errno.EADDRINUSE:
+                raise PortTaken(f"{name}: bind 127.0.0.1 port {port}: {error.strerror}") from None
+            raise
+        listener.listen(8)
+        with open(log or os.devnull, "w") as stderr:
+            process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), command, d,
+                                        str(listener.fileno()), *args], pass_fds=[listener.fileno()],
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=stderr,
+                                       start_new_session=True)
+    with open(os.path.join(d, name + ".pid"), "w") as f:
+        f.write(str(process.pid))
+
+
+RELAYS = ["trickle", "burst", "sni", "old-tls"]
+
+
 def start(d):
     stop(d)
     shutil.rmtree(d, ignore_errors=True)
     os.makedirs(os.path.join(d, "mail"))
     make_certificates(d)
-    conf = os.path.join(d, "postfix")
-    os.makedirs(conf)
+    os.makedirs(os.path.join(d, "postfix"))
     sasl = make_sasl(d)
-
-    names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
-             [("starttls-fault", f) for f in FAULTS])
-    ports = free_ports(len(names) + 5)
-    keeper_port = ports.pop()
-    relay_ports = {"trickle": ports.pop(), "burst": ports.pop(), "sni": ports.pop(), "old-tls": ports.pop()}
-
-    keeper = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "keep", d, str(keeper_port)],
-                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(f"{d}/keeper.log", "w"),
-                              start_new_session=True)
-    with open(os.path.join(d, "keeper.pid"), "w") as f:
-        f.write(str(keeper.pid))
-
-    queue = short_folder(d, "queue")
+    short_folder(d, "queue")
     os.makedirs(os.path.join(d, "data"))
     shutil.chown(os.path.join(d, "data"), "postfix")
+    prepare_dovecot(d)
+    # Readable for tests that do not run as root.
+    open(os.path.join(d, "maillog"), "w").close()
+    os.chmod(os.path.join(d, "maillog"), 0o644)
+
+    for _ in range(ATTEMPTS):
+        try:
+            servers = start_servers(d, sasl)
+            break
+        except PortTaken as taken:
+            # Whatever this attempt started stops; the next one chooses every port anew.
+            print(f"{taken}; starting again on new ports", file=sys.stderr)
+            stop_servers(d)
+            last = taken
+    else:
+        sys.exit(f"Another program took a port of the mail servers at each of {ATTEMPTS} starts, at last {last}")
+    with open(os.path.join(d, "servers.txt"), "w") as f:
+        f.write(f"user {USER}\npassword {PASSWORD}\n" + "".join(f"{k} {n} {p}\n" for (k, n), p in servers.items()))
+
+
+def start_servers(d, sasl):
+    """One attempt at starting every server on ports chosen anew. Answers each server's port by its (kind, name);
+    raises PortTaken when another program took one of them meanwhile."""
+    names = ([(mode, m) for mode in MODES for m in MECHANISMS] + [("fault", f) for f in FAULTS] +
+             [("starttls-fault", f) for f in FAULTS])
+    chosen = choose_ports(names + [("keeper", "filter")] + [("relay", mode) for mode in RELAYS] +
+                          [("dovecot", "submission")])
+    keeper_port = chosen["keeper", "filter"]
+    spawn(d, "keeper", keeper_port, "keep", log=f"{d}/keeper.log")
+    for mode in RELAYS:
+        target = chosen[("none", "PLAIN") if mode in ("sni", "old-tls") else ("implicit", "PLAIN")]
+        spawn(d, f"relay-{mode}", chosen["relay", mode], "relay", str(target), mode)
+
+    conf = os.path.join(d, "postfix")
     with open(os.path.join(conf, "main.cf"), "w") as f:
         f.write(f"""compatibility_level = 3.6
-queue_directory = {queue}
+queue_directory = {os.readlink(os.path.join(d, "queue"))}
 data_directory = {d}/data
 maillog_file_prefixes = {d}
 maillog_file = {d}/maillog
@@ -258,8 +337,7 @@ smtpd_tls_loglevel = 1
 biff = no
 """)
     lines = []
-    servers = []
-    for (kind, name), port in zip(names, ports):
+    for kind, name in names:
         options = [f"syslog_name=postfix/{kind}-{name}"]
         if kind == "fault":
             options += ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt",
@@ -275,8 +353,7 @@ biff = no
                 options.append("smtpd_tls_security_level=may")
             if kind == "implicit":
                 options += ["smtpd_tls_wrappermode=yes", "smtpd_tls_security_level=encrypt"]
-        lines.append(f"127.0.0.1:{port} inet n - n - - smtpd " + " ".join("-o " + o for o in options))
-        servers.append(f"{kind} {name} {port}")
+        lines.append(f"127.0.0.1:{chosen[kind, name]} inet n - n - - smtpd " + " ".join("-o " + o for o in options))
     lines += ["tlsmgr unix - - n 1000? 1 tlsmgr", "rewrite unix - - n - - trivial-rewrite",
               "proxymap unix - - n - - proxymap", "anvil unix - - n - 1 anvil",
               "postlog unix-dgram n - n - 1 postlogd", "cleanup unix n - n - 0 cleanup",
@@ -287,25 +364,17 @@ biff = no
               "smtp unix - - n - - smtp", "relay unix - - n - - smtp", "pickup unix n - n 60 1 pickup"]
     with open(os.path.join(conf, "master.cf"), "w") as f:
         f.write("\n".join(lines) + "\n")
-    for mode, port in relay_ports.items():
-        target = ports[names.index(("none", "PLAIN") if mode in ("sni", "old-tls") else ("implicit", "PLAIN"))]
-        process = subprocess.Popen(["/usr/bin/python3", os.path.abspath(__file__), "relay", d, str(port), str(target),
-                                    mode], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, start_new_session=True)
-        with open(os.path.join(d, f"relay-{mode}.pid"), "w") as f:
-            f.write(str(process.pid))
-        servers.append(f"relay {mode} {port}")
-    servers.append(f"dovecot submission {start_dovecot(d, keeper_port)}")
-    with open(os.path.join(d, "servers.txt"), "w") as f:
-        f.write(f"user {USER}\npassword {PASSWORD}\n" + "\n".join(servers) + "\n")
+    # The master binds every listener before the start returns, and ends the start when a bind fails.
+    since = log_size(f"{d}/maillog")
+    done = subprocess.run(["postfix", "-c", conf, "start"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if done.returncode != 0:
+        raise_if_taken("Postfix", f"{d}/maillog", since)
+        sys.exit(f"postfix -c {conf} start failed: {done.stderr.decode(errors='replace')}; see {d}/maillog")
+    start_dovecot(d, chosen["dovecot", "submission"], keeper_port)
 
-    # Readable for tests that do not run as root.
-    open(os.path.join(d, "maillog"), "w").close()
-    os.chmod(os.path.join(d, "maillog"), 0o644)
-    run("postfix", "-c", conf, "start")
     # Ready once every listener takes connections.
     deadline = time.time() + 30
-    for port in ports + [keeper_port] + list(relay_ports.values()):
+    for port in chosen.values():
         while True:
             try:
                 socket.create_connection(("127.0.0.1", port), timeout=1).close()
@@ -314,26 +383,35 @@ biff = no
                 if time.time() > deadline:
                     sys.exit(f"Port {port} did not open; see {d}/maillog")
                 time.sleep(0.1)
+    return {name: port for name, port in chosen.items() if name != ("keeper", "filter")}
 
 
-def stop(d):
+def stop_servers(d):
+    """Stops every server that a start below DIR started, and only those: Dovecot and Postfix by their configuration
+    folders, the Python servers by their pids."""
     stop_dovecot(d)
     conf = os.path.join(d, "postfix")
     if os.path.exists(os.path.join(conf, "main.cf")):
         subprocess.run(["postfix", "-c", conf, "stop"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for name in ("keeper", "relay-trickle", "relay-burst", "relay-sni", "relay-old-tls"):
+    for name in ["keeper"] + [f"relay-{mode}" for mode in RELAYS]:
         pid_file = os.path.join(d, name + ".pid")
         if os.path.exists(pid_file):
             try:
-                os.kill(int(open(pid_file).read()), signal.SIGTERM)
+                with open(pid_file) as f:
+                    os.kill(int(f.read()), signal.SIGTERM)
             except (ProcessLookupError, ValueError):
                 pass
             os.remove(pid_file)
+
+
+def stop(d):
+    stop_servers(d)
     remove_short_folders(d)
 
 
-def keep(d, port):
-    """Takes whatever Postfix hands on, with every parameter, and writes each mail to a file of its own."""
+def keep(d, listener):
+    """Takes whatever Postfix hands on, with every parameter, and writes each mail to a file of its own. LISTENER is
+    the descriptor of its listening socket."""
     import socketserver
     import threading
 
@@ -389,8 +467,9 @@ def keep(d, port):
                 else:
                     self.reply("250 ok")
 
-    socketserver.ThreadingTCPServer.allow_reuse_address = True
-    server = socketserver.ThreadingTCPServer(("127.0.0.1", port), Session)
+    server = socketserver.ThreadingTCPServer(None, Session, bind_and_activate=False)
+    server.socket.close()
+    server.socket = socket.socket(fileno=listener)
     server.daemon_threads = True
     signal.signal(signal.SIGTERM, lambda *_: threading.Thread(target=server.shutdown).start())
     server.serve_forever()
@@ -434,20 +513,17 @@ def people(data):
     return "".join(line + "\n" for line in lines)
 
 
-def accept_forever(port, serve):
-    """Serves each connection to 127.0.0.1:PORT in a thread of its own."""
+def accept_forever(listener, serve):
+    """Serves each connection to the listening socket of descriptor LISTENER in a thread of its own."""
     import threading
 
-    listener = socket.socket()
-    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    listener.bind(("127.0.0.1", port))
-    listener.listen(8)
+    listener = socket.socket(fileno=listener)
     while True:
         connection, _ = listener.accept()
         threading.Thread(target=serve, args=(connection,), daemon=True).start()
 
 
-def relay(listen_port, target_port, mode):
+def relay(listener, target_port, mode):
     """Passes a connection on to a listener of Postfix, handing the server's bytes to the client either one at a
     time ("trickle": every TLS record arrives split) or gathered for a moment ("burst": several records at once)."""
     import threading
@@ -490,10 +566,10 @@ def relay(listen_port, target_port, mode):
         threading.Thread(target=pump, args=(client, server, False), daemon=True).start()
         pump(server, client, True)
 
-    accept_forever(listen_port, serve)
+    accept_forever(listener, serve)
 
 
-def sni_relay(d, listen_port, target_port, old=False):
+def sni_relay(d, listener, target_port, old=False):
     """Takes TLS from the first byte with the good certificate, notes in DIR/sni.txt the server name that the client
     asked for in its hello ("None" for none), and passes the plain text on to a listener of Postfix without TLS.
     An old one notes nothing and offers TLS 1.0 and 1.1 only."""
@@ -544,7 +620,7 @@ def sni_relay(d, listen_port, target_port, old=False):
                 if s is not None:
                     s.close()
 
-    accept_forever(listen_port, serve)
+    accept_forever(listener, serve)
 
 
 if __name__ == "__main__":
