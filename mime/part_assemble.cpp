@@ -6,6 +6,7 @@
 #include "mime/header_text.h"
 #include "mime/message.h"
 #include "mime/part.h"
+#include "platform/runtime/stream.h"
 #include "platform/runtime/text.h"
 
 namespace orn {
@@ -121,6 +122,18 @@ bool LineBeginsWith(TStream& stream, int64_t begin, int64_t end, std::string_vie
     }
     stream.SetPosition(position);
     return found;
+}
+
+// Copies `count` bytes from the position of `from` to that of `to`.
+void CopyBytes(TStream& from, TStream& to, int64_t count) {
+    std::string piece;
+    while (count > 0) {
+        piece.resize(static_cast<size_t>(std::min<int64_t>(count, 1 << 16)));
+        const int64_t read = from.Read(piece.data(), static_cast<int64_t>(piece.size()));
+        if (read <= 0) break;
+        to.WriteBuffer(std::string_view(piece).substr(0, static_cast<size_t>(read)));
+        count -= read;
+    }
 }
 
 }  // namespace
@@ -353,57 +366,88 @@ TMimeResult TMimeMultipart::Assemble(TStream* Destination, std::u16string_view C
             return hooks.result;
         }
     }
-    // The parts are written as they come, and are taken back and written under a new boundary when a line of theirs
-    // begins with the delimiter: a reader needs no more than that to end a part there (RFC 2046, 5.1.1).
     const int64_t start = buffer.Position();
     const bool appending = start == buffer.Size();
-    TMimeResult result = 0;
-    for (int attempt = 0;; ++attempt) {
-        std::string header;
-        result = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
-        buffer.WriteBuffer(header + "\r\n");
-        if (hooks.Ask(3) || hooks.Ask(10)) {
-            hooks.Ask(1);
-            return hooks.result;
-        }
-        if (signedBody) {
-            buffer.WriteBuffer(fSourceBody.View());
-            break;
-        }
-        if (!fParent && !fMessagePartHandler) {
-            const std::u16string prefix =
-                fMessage && !fMessage->MIMEPrefix.empty() ? fMessage->MIMEPrefix : Widen(kMimePreamble);
-            buffer.WriteBuffer(Narrow(prefix) + "\r\n");
-        }
-        const std::string delimiter = "--" + Narrow(boundary);
-        std::vector<std::pair<int64_t, int64_t>> written;  // where each part's lines begin and end
-        if (fParts.empty()) {
-            // Every multipart is closed, also one without parts.
-            buffer.WriteBuffer(delimiter + "--\r\n");
-        } else {
+    std::string header;
+    TMimeResult result = fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
+    buffer.WriteBuffer(header + "\r\n");
+    if (hooks.Ask(3) || hooks.Ask(10)) {
+        hooks.Ask(1);
+        return hooks.result;
+    }
+    if (signedBody) {
+        buffer.WriteBuffer(fSourceBody.View());
+    } else {
+        // The preamble and the delimiter lines around the first `count` parts, each part written by `writePart`;
+        // `parts` tells where each part's lines begin and end.
+        std::vector<std::pair<int64_t, int64_t>> parts;
+        const auto writeBody = [&](size_t count, bool ask, const auto& writePart) {
+            parts.clear();
+            if (!fParent && !fMessagePartHandler) {
+                const std::u16string prefix =
+                    fMessage && !fMessage->MIMEPrefix.empty() ? fMessage->MIMEPrefix : Widen(kMimePreamble);
+                buffer.WriteBuffer(Narrow(prefix) + "\r\n");
+            }
+            const std::string delimiter = "--" + Narrow(boundary);
+            if (fParts.empty()) {
+                // Every multipart is closed, also one without parts.
+                buffer.WriteBuffer(delimiter + "--\r\n");
+                return;
+            }
             buffer.WriteBuffer(delimiter + "\r\n");
-            hooks.Ask(12);
-            for (size_t i = 0; i < fParts.size(); ++i) {
-                if (hooks.Ask(13, static_cast<int32_t>(i))) break;
-                const int64_t partStart = buffer.Position();
-                const TMimeResult child =
-                    fParts[i]->Assemble(&buffer, Charset, HeaderEncoding, BodyEncoding, AttachEncoding, false);
-                if (child && !result) result = child;
-                written.emplace_back(partStart, buffer.Position());
+            if (ask) hooks.Ask(12);
+            for (size_t i = 0; i < count; ++i) {
+                if (ask && hooks.Ask(13, static_cast<int32_t>(i))) break;
+                const int64_t begin = buffer.Position();
+                writePart(i);
+                parts.emplace_back(begin, buffer.Position());
                 buffer.WriteBuffer("\r\n");
-                hooks.Ask(14, static_cast<int32_t>(i));
+                if (ask) hooks.Ask(14, static_cast<int32_t>(i));
                 buffer.WriteBuffer(delimiter + (i + 1 == fParts.size() ? "--\r\n" : "\r\n"));
             }
+        };
+        writeBody(fParts.size(), true, [&](size_t i) {
+            const TMimeResult child =
+                fParts[i]->Assemble(&buffer, Charset, HeaderEncoding, BodyEncoding, AttachEncoding, false);
+            if (child && !result) result = child;
+        });
+        // A line of a part that begins with the delimiter ends the part there for a reader, which needs no more than
+        // that (RFC 2046, 5.1.1). The list then takes a generated boundary, and its header and delimiter lines are
+        // written anew around the parts' bytes as they stand: no part is written twice, and a nested list is not
+        // written once more for each list around it.
+        const auto clashes = [&] {
+            const std::string delimiter = "--" + Narrow(boundary);
+            return std::ranges::any_of(
+                parts, [&](const auto& part) { return LineBeginsWith(buffer, part.first, part.second, delimiter); });
+        };
+        for (int attempt = 0; appending && attempt < kBoundaryAttempts && clashes(); ++attempt) {
+            TBlockStream kept;
+            std::vector<std::pair<int64_t, int64_t>> keptParts;
+            const int64_t end = buffer.Position();
+            for (const auto& [begin, partEnd] : parts) {
+                buffer.SetPosition(begin);
+                const int64_t at = kept.Position();
+                CopyBytes(buffer, kept, partEnd - begin);
+                keptParts.emplace_back(at, kept.Position());
+            }
+            buffer.SetSize(start);
+            if (buffer.Size() != start) {
+                // A stream that cannot take back what it holds keeps it.
+                buffer.SetPosition(end);
+                break;
+            }
+            buffer.SetPosition(start);
+            boundary = GenerateBoundary();
+            SetBoundary(boundary);
+            hooks.context.Boundary = boundary;
+            header.clear();
+            fHeader->Assemble(header, effective, HeaderEncoding, fMessagePartHandler.get());
+            buffer.WriteBuffer(header + "\r\n");
+            writeBody(keptParts.size(), false, [&](size_t i) {
+                kept.SetPosition(keptParts[i].first);
+                CopyBytes(kept, buffer, keptParts[i].second - keptParts[i].first);
+            });
         }
-        const bool clash = std::ranges::any_of(
-            written, [&](const auto& part) { return LineBeginsWith(buffer, part.first, part.second, delimiter); });
-        if (!clash || attempt == kBoundaryAttempts || !appending) break;
-        buffer.SetSize(start);
-        if (buffer.Size() != start) break;  // a stream that cannot take it back keeps what it has
-        buffer.SetPosition(start);
-        boundary = GenerateBoundary();
-        SetBoundary(boundary);
-        hooks.context.Boundary = boundary;
     }
     hooks.Ask(11);
     hooks.Ask(1);

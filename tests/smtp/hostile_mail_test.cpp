@@ -36,6 +36,19 @@ std::string Nested(int levels) {
     return mail + "Content-Type: text/plain\r\n\r\ninnen" + tail;
 }
 
+// Multiparts `levels` deep, each boundary its parent's with one letter more, so that every list meets its delimiter at
+// the start of a line of the list inside it, over a Base64 body of about `size` bytes.
+std::string PrefixNested(int levels, size_t size) {
+    std::string mail = kHead, tail;
+    for (int i = 0; i < levels; ++i) {
+        const std::string boundary(i + 1, 'b');
+        mail += "Content-Type: multipart/mixed; boundary=" + boundary + "\r\n\r\n--" + boundary + "\r\n";
+        tail = "\r\n--" + boundary + "--\r\n" + tail;
+    }
+    mail += "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+    return mail + Repeated(std::string(76, 'A') + "\r\n", size / 78) + tail;
+}
+
 std::string ManyParts(int count) {
     return kHead + std::string("Content-Type: multipart/mixed; boundary=b\r\n\r\n") +
            Repeated("--b\r\nContent-Type: text/plain\r\n\r\nTeil\r\n", count) + "--b--\r\n";
@@ -73,6 +86,8 @@ TEST(HostileMail, IsRefusedOrSentInSecondsAndTheNextMailGoesOut) {
     const std::vector<TCase> cases = {
         {"20,000 nesting levels", [] { return Nested(20000); }},
         {"100,000 parts", [] { return ManyParts(100000); }},
+        {"99 levels, each boundary its parent's and one letter more, over 10 MiB",
+         [] { return PrefixNested(99, 10 << 20); }},
         {"100,000 header fields", [] { return ManyFields(100000); }},
         {"30,000 RFC 2231 sections in reverse order", [] { return ReversedSections(30000); }},
         {"a subject of 1 MB", [] { return LongSubject(1 << 20); }},
