@@ -174,8 +174,16 @@ TEST(SendSMTPMailRecipients, EachMailboxGetsOneRcptInTheOrderOfItsFirstNaming) {
         EXPECT_EQ(rcpts, c.Rcpts);
         // The header names everybody as the mail did; only Bcc is left out.
         const std::string mail = sessions[0].Mail();
-        EXPECT_THAT(mail, HasSubstr("\r\n" + c.Head.substr(0, c.Head.find("\r\n") + 2)));
-        EXPECT_THAT(mail, Not(HasSubstr("Bcc:")));
+        const std::string header = "\r\n" + mail.substr(0, mail.find("\r\n\r\n") + 2);
+        for (size_t begin = 0, end; (end = c.Head.find("\r\n", begin)) != std::string::npos; begin = end + 2) {
+            const std::string line = c.Head.substr(begin, end + 2 - begin);
+            if (!line.starts_with("Bcc:")) {
+                EXPECT_THAT(header, HasSubstr("\r\n" + line));
+            }
+        }
+        std::string lower = header;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_THAT(lower, Not(HasSubstr("\r\nbcc:")));
     }
 }
 

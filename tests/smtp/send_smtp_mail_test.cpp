@@ -387,23 +387,23 @@ TEST_F(SendSMTPMailToPostfix, EveryModeAndMechanismWithRightAndWrongPassword) {
 }
 
 // Lines longer than SMTP carries, each with the delimiter of `boundary` at another column around the one where
-// quoted-printable breaks them, each ended by `lineEnd`.
-std::string LongLines(const std::string& boundary, const std::string& lineEnd = "\\n") {
+// quoted-printable breaks them, each ended by `lineEnd`. With `tail` 0 the lines end in the delimiter, which a soft
+// break can leave alone on a line of its own.
+std::string LongLines(const std::string& boundary, const std::string& lineEnd = "\\n", size_t tail = 1000) {
     std::string lines;
     for (int column = 64; column <= 76; ++column)
-        lines += std::string(column, 'x') + "--" + boundary + std::string(1000, 'y') + lineEnd;
+        lines += std::string(column, 'x') + "--" + boundary + std::string(tail, 'y') + lineEnd;
     return lines;
 }
 
-// An alternative of a text and an HTML part whose lines are LongLines, the HTML part inside a multipart of its own
-// when `inner` names that one's boundary.
-std::string LongLinesMail(const std::string& outer, const std::string& inner) {
-    const std::string html = "Content-Type: text/html; charset=us-ascii\r\n\r\n" +
-                             (inner.empty() ? "" : LongLines(inner, "\r\n")) + LongLines(outer, "\r\n");
+// An alternative of a text and an HTML part with `html` lines, the HTML part inside a multipart of its own when
+// `inner` names that one's boundary.
+std::string AlternativeMail(const std::string& outer, const std::string& inner, const std::string& html) {
+    const std::string part = "Content-Type: text/html; charset=us-ascii\r\n\r\n" + html;
     const std::string text = "Content-Type: text/plain; charset=us-ascii\r\n\r\nText\r\n";
-    const std::string second = inner.empty() ? html
+    const std::string second = inner.empty() ? part
                                              : "Content-Type: multipart/related; boundary=\"" + inner + "\"\r\n\r\n--" +
-                                                   inner + "\r\n" + html + "\r\n--" + inner + "--\r\n";
+                                                   inner + "\r\n" + part + "\r\n--" + inner + "--\r\n";
     return "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"" + outer + "\"\r\n\r\n--" + outer +
            "\r\n" + text + "--" + outer + "\r\n" + second + "\r\n--" + outer + "--\r\n";
 }
@@ -480,10 +480,14 @@ TEST_F(SendSMTPMailToPostfix, TextAndStructureArriveAsTheSenderWroteThem) {
          "Antwort f\u00FCr Cas\u0103 f\u00FCr Sie"},
         {"a word in a charset that Windows lacks beside punctuation", "\r\nText\r\n", "text/plain: Text\\n\n",
          "Re: Oferta (=?iso-8859-16?q?Cas=E3?=), nr. 5", "Re: Oferta (Cas\u0103), nr. 5"},
-        {"quoted-printable soft breaks before a part's delimiter", LongLinesMail("b1", ""),
+        {"quoted-printable soft breaks before a part's delimiter", AlternativeMail("b1", "", LongLines("b1", "\r\n")),
          "text/plain: Text\ntext/html: " + LongLines("b1") + "\n"},
         {"quoted-printable soft breaks before the delimiters of a nested multipart and of its parent",
-         LongLinesMail("b1", "b2"), "text/plain: Text\ntext/html: " + LongLines("b2") + LongLines("b1") + "\n"},
+         AlternativeMail("b1", "b2", LongLines("b2", "\r\n") + LongLines("b1", "\r\n")),
+         "text/plain: Text\ntext/html: " + LongLines("b2") + LongLines("b1") + "\n"},
+        {"quoted-printable soft breaks that leave a part's delimiter alone on a line",
+         AlternativeMail("b1", "", LongLines("b1", "\r\n") + LongLines("b1", "\r\n", 0)),
+         "text/plain: Text\ntext/html: " + LongLines("b1") + LongLines("b1", "\\n", 0) + "\n"},
     };
     const TLoadedDll dll;
     int number = 0;

@@ -87,10 +87,12 @@ TEST(SmtpSendMessage, StreamGivesEnvelopeFromItsHeader) {
 
 // A mail may repeat a field; every field of a name counts, in the order of the header, in both forms that find the
 // envelope in the mail.
+// A mailbox named again, here in Bcc with its domain in capitals, gets no second RCPT.
 TEST(SmtpSendMessage, EveryFieldOfANameGivesRecipients) {
     const std::string mail =
         "From: anna@example.org\r\nTo: one@example.com\r\nCc: c1@example.com\r\nTo: two@example.com\r\n"
-        "CC: c2@example.com\r\nBcc: b1@example.com\r\nbcc: b2@example.com\r\nSubject: Hi\r\n\r\nHello\r\n";
+        "CC: c2@example.com\r\nBcc: b1@example.com\r\nbcc: b2@example.com, one@EXAMPLE.COM\r\nSubject: Hi\r\n\r\n"
+        "Hello\r\n";
     const std::vector<std::string> envelope = {"MAIL FROM:<anna@example.org>", "RCPT TO:<one@example.com>",
                                                "RCPT TO:<two@example.com>",    "RCPT TO:<c1@example.com>",
                                                "RCPT TO:<c2@example.com>",     "RCPT TO:<b1@example.com>",
