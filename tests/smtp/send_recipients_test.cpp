@@ -35,6 +35,14 @@ std::vector<std::string> Paths(const std::string& envelope) {
     return paths;
 }
 
+// A request for the loopback server: a mail from anna@example.org with the fields of `head` and the subject.
+TSendRequest LoopbackRequest(const TLoopbackSmtpServer& server, const std::string& head, const std::string& subject) {
+    TSendRequest request;
+    request.Port = server.Port();
+    request.Mail = "From: anna@example.org\r\n" + head + "Subject: " + subject + "\r\n\r\nText\r\n";
+    return request;
+}
+
 struct TRecipientCase {
     std::string Name;
     std::string Head;                // the address fields; the subject follows
@@ -161,10 +169,7 @@ TEST(SendSMTPMailRecipients, EachMailboxGetsOneRcptInTheOrderOfItsFirstNaming) {
     TLoopbackSmtpServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TSendRequest request;
-        request.Port = server.Port();
-        request.Mail = "From: anna@example.org\r\n" + c.Head + "Subject: once\r\n\r\nText\r\n";
-        ASSERT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_OK);
+        ASSERT_EQ(dll.Command("SendSMTPMail", LoopbackRequest(server, c.Head, "once").Json()), ORN_OK);
         const auto sessions = server.TakeSessions();
         ASSERT_EQ(sessions.size(), 1u);
         std::vector<std::string> rcpts;
@@ -200,10 +205,7 @@ TEST(SendSMTPMailRecipients, AnAddressThatWouldNotReadBackFailsTheSend) {
     TLoopbackSmtpServer server;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        TSendRequest request;
-        request.Port = server.Port();
-        request.Mail = "From: anna@example.org\r\n" + c.Field + "Subject: unreadable\r\n\r\nText\r\n";
-        EXPECT_EQ(dll.Command("SendSMTPMail", request.Json()), ORN_FAILED);
+        EXPECT_EQ(dll.Command("SendSMTPMail", LoopbackRequest(server, c.Field, "unreadable").Json()), ORN_FAILED);
         for (const TSmtpSession& session : server.TakeSessions()) EXPECT_FALSE(session.DataEnded);
         EXPECT_THAT(log.Take(), Contains(AllOf(StartsWith("SendException|"),
                                                HasSubstr("Mail message assembly failed with error 1"))));
