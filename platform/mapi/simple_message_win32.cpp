@@ -177,10 +177,10 @@ private:
         std::u16string name = AnsiFileName(std::u16string_view(file.Path).substr(folder.size()));
         // Windows drops dots and blanks at the end of a name, and takes a name such as "CON.txt" for a device.
         name.erase(name.find_last_not_of(u". ") + 1);
-        if (name.empty() || ExpandFileName(folder + name) != ExpandFileName(folder) + name)
-            name.insert(name.begin(), u'_');
+        const std::u16string opened = ExpandFileName(folder);
+        if (name.empty() || ExpandFileName(folder + name) != opened + name) name.insert(name.begin(), u'_');
         const std::u16string path = folder + name;
-        if (!AnsiHolds(path) || ExpandFileName(path) != ExpandFileName(folder) + name)
+        if (!AnsiHolds(path) || ExpandFileName(path) != opened + name)
             throw refuse(u"Es gibt keinen Namen für " + file.Path + u", den die ANSI-Codepage wiedergeben kann.");
         if (!MoveFileExW(Wide(file.Path), Wide(path), 0)) {
             throw refuse(u"Die Datei " + file.Path + u" konnte nicht in " + path + u" umbenannt werden: " +
